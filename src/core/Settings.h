@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace kelvo {
+
+// The persistent user defaults: one INI file per user, shared by the SDK and its host.
+// Tests point it at a file of their own with useFile().
+class Settings {
+public:
+    static QVariant value(const QString &key, const QVariant &fallback = {});
+    static bool contains(const QString &key);
+    static void setValue(const QString &key, const QVariant &value);
+    static void remove(const QString &key);
+    static void sync();
+
+    // Redirects every later read and write to this file (empty: back to the default store).
+    static void useFile(const QString &path);
+    static QString fileName();
+};
+
+} // namespace kelvo
