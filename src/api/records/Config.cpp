@@ -1,0 +1,40 @@
+#include "api/records/Config.h"
+
+#include "api/records/Decode.h"
+
+namespace kelvo {
+
+std::optional<FailureStrategyList> FailureStrategyList::decode(const QJsonObject &object)
+{
+    FailureStrategyList r;
+    records::read(object, "pongPercentThreshold", r.pongPercentThreshold);
+    records::read(object, "timeSeconds", r.timeSeconds);
+    return r;
+}
+
+std::optional<PreviewSize> PreviewSize::decode(const QJsonObject &object)
+{
+    PreviewSize r;
+    records::read(object, "height", r.height);
+    records::read(object, "width", r.width);
+    return r;
+}
+
+std::optional<Config> Config::decode(const QJsonObject &object)
+{
+    Config r;
+    records::read(object, "coefficientSkip", r.coefficientSkip);
+    records::read(object, "failureStrategyList", r.failureStrategyList);
+    records::read(object, "httpTimeOutConfig", r.httpTimeOutConfig);
+    records::read(object, "initialSkip", r.initialSkip);
+    records::read(object, "livenessRecordingTime", r.livenessRecordingTime);
+    records::read(object, "minimumSkip", r.minimumSkip);
+    records::read(object, "pongFailureStrategy", r.pongFailureStrategy);
+    records::read(object, "previewSize", r.previewSize);
+    records::read(object, "recordingMode", r.recordingMode);
+    records::read(object, "recordingProfile", r.recordingProfile);
+    records::read(object, "socketTimeOut", r.socketTimeOut);
+    return r;
+}
+
+} // namespace kelvo
