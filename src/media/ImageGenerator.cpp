@@ -1,0 +1,275 @@
+#include "media/ImageGenerator.h"
+
+#include <QFile>
+#include <QTransform>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kelvo {
+
+namespace {
+
+QString ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+struct FrameDeleter {
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+} // namespace
+
+struct ImageGenerator::Private {
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    SwsContext *scaler = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    int stream = -1;
+    QString error;
+    MediaTime duration;
+    double frameRate = 0;
+    int rotation = 0;
+
+    // Decoding state, kept between calls so that later times decode forward.
+    FramePtr current;  // the last frame decoded that starts at or before the last asked time
+    FramePtr ahead;    // a frame decoded past the last asked time, not yet shown
+    bool drained = false;
+
+    ~Private()
+    {
+        sws_freeContext(scaler);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+        av_packet_free(&packet);
+    }
+
+    bool open(const QString &path);
+    int decodeNext(FramePtr &frame);
+    bool seek(int64_t target);
+    std::optional<QImage> toImage(const AVFrame *frame);
+};
+
+bool ImageGenerator::Private::open(const QString &path)
+{
+    int result = avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (result < 0) {
+        error = ffmpegError(result);
+        format = nullptr;
+        return false;
+    }
+    result = avformat_find_stream_info(format, nullptr);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            stream = int(i);
+            break;
+        }
+    }
+
+    AVRational timeBase = AV_TIME_BASE_Q;
+    if (stream >= 0 && format->streams[stream]->time_base.num == 1 && format->streams[stream]->time_base.den > 0)
+        timeBase = format->streams[stream]->time_base;
+    if (format->duration != AV_NOPTS_VALUE && format->duration >= 0) {
+        duration = {av_rescale_q(format->duration, AV_TIME_BASE_Q, timeBase), timeBase.den};
+    } else if (stream >= 0 && format->streams[stream]->duration != AV_NOPTS_VALUE) {
+        duration = {av_rescale_q(format->streams[stream]->duration, format->streams[stream]->time_base, timeBase),
+                    timeBase.den};
+    }
+    if (stream < 0)
+        return true;
+
+    AVStream *video = format->streams[stream];
+    const AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+    frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    if (const uint8_t *matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        // The matrix turns the picture counter-clockwise; undo it by turning clockwise.
+        const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        if (std::isfinite(angle))
+            rotation = (int(std::lround(angle)) % 360 + 360) % 360;
+    }
+
+    const AVCodec *decoder = avcodec_find_decoder(video->codecpar->codec_id);
+    if (!decoder) {
+        error = QStringLiteral("No decoder for the video track");
+        return false;
+    }
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec || avcodec_parameters_to_context(codec, video->codecpar) < 0) {
+        error = QStringLiteral("Cannot set up the video decoder");
+        return false;
+    }
+    codec->thread_count = 1;
+    result = avcodec_open2(codec, decoder, nullptr);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    return true;
+}
+
+// The next decoded frame in presentation order; 0 on success, AVERROR_EOF at the end.
+int ImageGenerator::Private::decodeNext(FramePtr &frame)
+{
+    frame.reset(av_frame_alloc());
+    while (true) {
+        int result = avcodec_receive_frame(codec, frame.get());
+        if (result == 0)
+            return 0;
+        if (result != AVERROR(EAGAIN))
+            return result;
+        if (drained)
+            return AVERROR_EOF;
+        result = av_read_frame(format, packet);
+        if (result == AVERROR_EOF) {
+            drained = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (result < 0)
+            return result;
+        if (packet->stream_index == stream)
+            result = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
+            return result;
+    }
+}
+
+bool ImageGenerator::Private::seek(int64_t target)
+{
+    current.reset();
+    ahead.reset();
+    drained = false;
+    const int result = av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QImage> ImageGenerator::Private::toImage(const AVFrame *frame)
+{
+    if (frame->width <= 0 || frame->height <= 0)
+        return std::nullopt;
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                  frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return std::nullopt;
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != frame->height)
+        return std::nullopt;
+    if (rotation != 0)
+        image = image.transformed(QTransform().rotate(rotation));
+    return image;
+}
+
+ImageGenerator::ImageGenerator(const QString &filePath) : d(std::make_unique<Private>())
+{
+    if (!d->open(filePath) && d->error.isEmpty())
+        d->error = QStringLiteral("Cannot open the media file");
+}
+
+ImageGenerator::~ImageGenerator() = default;
+
+bool ImageGenerator::isValid() const
+{
+    return d->error.isEmpty();
+}
+
+QString ImageGenerator::errorString() const
+{
+    return d->error;
+}
+
+MediaTime ImageGenerator::duration() const
+{
+    return d->duration;
+}
+
+bool ImageGenerator::hasVideoTrack() const
+{
+    return d->stream >= 0;
+}
+
+double ImageGenerator::nominalFrameRate() const
+{
+    return d->frameRate;
+}
+
+int ImageGenerator::rotation() const
+{
+    return d->rotation;
+}
+
+std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
+{
+    auto fail = [error](const QString &reason) -> std::optional<QImage> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (!d->codec || !time.isValid() || time.value < 0)
+        return fail(d->error.isEmpty() ? QStringLiteral("No frame at that time") : d->error);
+
+    AVStream *video = d->format->streams[d->stream];
+    const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+    const int64_t target = start + av_rescale_q_rnd(time.value, AVRational{1, time.timescale}, video->time_base,
+                                                    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    auto pts = [](const AVFrame *frame) {
+        return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    };
+
+    // Going back in time, or never started: start again from the key frame before the target.
+    if (!d->current || pts(d->current.get()) > target) {
+        if (!d->seek(target))
+            return fail(d->error);
+    }
+    while (true) {
+        FramePtr next;
+        if (d->ahead) {
+            next = std::move(d->ahead);
+        } else {
+            const int result = d->decodeNext(next);
+            if (result == AVERROR_EOF)
+                break;  // past the last frame: the last one stays on screen
+            if (result < 0)
+                return fail(ffmpegError(result));
+        }
+        if (pts(next.get()) > target) {
+            if (!d->current)
+                d->current = std::move(next);  // before the first frame: the first frame shows
+            else
+                d->ahead = std::move(next);
+            break;
+        }
+        d->current = std::move(next);
+    }
+    if (!d->current)
+        return fail(QStringLiteral("The video track has no frame"));
+    std::optional<QImage> image = d->toImage(d->current.get());
+    if (!image)
+        return fail(QStringLiteral("Cannot convert the frame"));
+    return image;
+}
+
+} // namespace kelvo

@@ -1,0 +1,215 @@
+#include "media/WebSocket.h"
+
+#include "core/MainQueue.h"
+
+#include <QNetworkInformation>
+#include <QSslError>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace kelvo {
+
+namespace {
+
+HttpError socketError(QAbstractSocket::SocketError error, const QString &text)
+{
+    HttpError result;
+    result.kind = error == QAbstractSocket::SocketTimeoutError ? HttpError::Kind::TimedOut
+                                                               : HttpError::Kind::Transport;
+    result.detail = text;
+    return result;
+}
+
+// Self-signed certificates are the only complaint the switch may waive.
+bool onlySelfSigned(const QList<QSslError> &errors)
+{
+    for (const QSslError &error : errors) {
+        if (error.error() != QSslError::SelfSignedCertificate
+            && error.error() != QSslError::SelfSignedCertificateInChain)
+            return false;
+    }
+    return !errors.isEmpty();
+}
+
+} // namespace
+
+WebSocket::WebSocket(const QNetworkRequest &request, bool allowSelfSigned)
+    : m_request(request), m_allowSelfSigned(allowSelfSigned)
+{
+}
+
+WebSocket::~WebSocket()
+{
+    if (m_socket) {
+        // Nothing is reported once the client has gone.
+        m_socket->disconnect();
+        m_socket->abort();
+    }
+}
+
+void WebSocket::setDelegate(WebSocketDelegate *delegate)
+{
+    m_delegate = delegate;
+}
+
+bool WebSocket::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_opened && !m_ended;
+}
+
+void WebSocket::connect()
+{
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    if (!m_socket) {
+        m_socket = std::make_unique<QWebSocket>();
+        QWebSocket *socket = m_socket.get();
+        QObject::connect(socket, &QWebSocket::connected, socket, [this] { onConnected(); });
+        QObject::connect(socket, &QWebSocket::disconnected, socket, [this] { onDisconnected(); });
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                         [this] { onError(); });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                         [this](const QString &text) { deliver(websocket::Text{text}); });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                         [this](const QByteArray &data) { deliver(websocket::Binary{data}); });
+        QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray &payload) {
+            deliver(websocket::Pong{payload.isEmpty() ? std::nullopt : std::optional(payload)});
+        });
+        QObject::connect(socket, &QWebSocket::sslErrors, socket, [this](const QList<QSslError> &errors) {
+            if (m_allowSelfSigned && onlySelfSigned(errors))
+                m_socket->ignoreSslErrors(errors);
+        });
+        m_handshakeTimer = new QTimer(socket);
+        m_handshakeTimer->setSingleShot(true);
+        QObject::connect(m_handshakeTimer, &QTimer::timeout, socket, [this] { onHandshakeTimeout(); });
+        watchReachability();
+    }
+    m_closingByUs = false;
+    m_opened = false;
+    m_ended = false;
+    if (m_request.transferTimeout() > 0)
+        m_handshakeTimer->start(m_request.transferTimeout());
+    m_socket->open(m_request);
+}
+
+void WebSocket::disconnect(quint16 closeCode)
+{
+    if (!m_socket || m_ended)
+        return;
+    m_closingByUs = true;
+    m_handshakeTimer->stop();
+    if (m_socket->state() == QAbstractSocket::ConnectedState && m_opened) {
+        m_socket->close(QWebSocketProtocol::CloseCode(closeCode));
+        return;  // the end arrives through QWebSocket::disconnected
+    }
+    m_ended = true;
+    m_socket->abort();
+    deliver(websocket::Cancelled{});
+}
+
+void WebSocket::write(const QByteArray &data, Completion completion)
+{
+    if (!isConnected())
+        return;
+    m_socket->sendBinaryMessage(data);
+    complete(std::move(completion));
+}
+
+void WebSocket::write(const QString &string, Completion completion)
+{
+    if (!isConnected())
+        return;
+    m_socket->sendTextMessage(string);
+    complete(std::move(completion));
+}
+
+void WebSocket::writePing(const QByteArray &payload, Completion completion)
+{
+    if (!isConnected())
+        return;
+    m_socket->ping(payload);
+    complete(std::move(completion));
+}
+
+void WebSocket::deliver(WebSocketEvent event)
+{
+    MainQueue::post([this, alive = std::weak_ptr<int>(m_alive), event = std::move(event)] {
+        if (alive.expired())
+            return;
+        if (WebSocketDelegate *delegate = m_delegate.data())
+            delegate->didReceive(event, this);
+    });
+}
+
+void WebSocket::complete(Completion completion)
+{
+    if (!completion)
+        return;
+    MainQueue::post([alive = std::weak_ptr<int>(m_alive), completion = std::move(completion)] {
+        if (!alive.expired())
+            completion();
+    });
+}
+
+void WebSocket::onConnected()
+{
+    m_handshakeTimer->stop();
+    m_opened = true;
+    // QWebSocket keeps the handshake response headers to itself: the event carries none.
+    websocket::Connected event;
+    deliver(std::move(event));
+}
+
+void WebSocket::onDisconnected()
+{
+    m_handshakeTimer->stop();
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_closingByUs) {
+        deliver(websocket::Cancelled{});
+    } else if (!m_opened) {
+        deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), m_socket->errorString()))});
+    } else {
+        deliver(websocket::Disconnected{m_socket->closeReason(), quint16(m_socket->closeCode())});
+    }
+}
+
+void WebSocket::onError()
+{
+    if (m_ended || m_closingByUs)
+        return;
+    // A connection the peer dropped ends as "disconnected" through onDisconnected().
+    if (m_opened && m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    m_handshakeTimer->stop();
+    m_ended = true;
+    deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), m_socket->errorString()))});
+}
+
+void WebSocket::onHandshakeTimeout()
+{
+    if (m_ended || m_opened)
+        return;
+    m_ended = true;
+    m_socket->abort();
+    deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
+                                                    QStringLiteral("The opening handshake timed out")))});
+}
+
+void WebSocket::watchReachability()
+{
+    static const bool loaded =
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    if (!loaded || !QNetworkInformation::instance())
+        return;
+    QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, m_socket.get(),
+                     [this](QNetworkInformation::Reachability reachability) {
+                         if (!m_opened || m_ended)
+                             return;
+                         deliver(websocket::ViabilityChanged{reachability
+                                                             != QNetworkInformation::Reachability::Disconnected});
+                     });
+}
+
+} // namespace kelvo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "media/WebSocketEvent.h"
+
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+class QTimer;
+
+namespace kelvo {
+
+class WebSocket;
+
+// Receives every event of a connection. A QObject so that the client can hold it weakly.
+class WebSocketDelegate : public QObject {
+public:
+    using QObject::QObject;
+    virtual void didReceive(const WebSocketEvent &event, WebSocket *client) = 0;
+};
+
+// A WebSocket client over QWebSocket with the event set and per-write completions the
+// transfer strategies rely on:
+// - the handshake uses the request's URL, its header fields and its transfer time-out
+//   (QNetworkRequest::transferTimeout, milliseconds; 0 means no time-out);
+// - events and write completions arrive one at a time on the main queue, never inside the
+//   call that caused them;
+// - after our own disconnect() the end of the connection arrives as the cancelled event,
+//   never as the disconnected one; a close by the peer arrives as disconnected.
+// Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
+// reconnect-suggested events are never raised. Viability follows QNetworkInformation's
+// reachability while a connection is open.
+class WebSocket {
+public:
+    using Completion = std::function<void()>;
+
+    WebSocket(const QNetworkRequest &request, bool allowSelfSigned);
+    ~WebSocket();
+    WebSocket(const WebSocket &) = delete;
+    WebSocket &operator=(const WebSocket &) = delete;
+
+    void setDelegate(WebSocketDelegate *delegate);
+    WebSocketDelegate *delegate() const { return m_delegate; }
+    const QNetworkRequest &request() const { return m_request; }
+    bool allowsSelfSigned() const { return m_allowSelfSigned; }
+    bool isConnected() const;
+
+    void connect();
+    void disconnect(quint16 closeCode = quint16(CloseCode::normal));
+
+    // Each completion runs on the main queue once the message has been handed to the
+    // connection; a message written while no connection is open is dropped and its
+    // completion never runs.
+    void write(const QByteArray &data, Completion completion = {});
+    void write(const QString &string, Completion completion = {});
+    void writePing(const QByteArray &payload, Completion completion = {});
+
+private:
+    void deliver(WebSocketEvent event);
+    void complete(Completion completion);
+    void onConnected();
+    void onDisconnected();
+    void onError();
+    void onHandshakeTimeout();
+    void watchReachability();
+
+    QNetworkRequest m_request;
+    bool m_allowSelfSigned = false;
+    QPointer<WebSocketDelegate> m_delegate;
+    std::unique_ptr<QWebSocket> m_socket;
+    QTimer *m_handshakeTimer = nullptr;  // owned by m_socket
+    bool m_closingByUs = false;  // our disconnect() ends the connection as "cancelled"
+    bool m_ended = true;         // the end of the current connection has been reported
+    bool m_opened = false;       // the handshake completed
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // weak handle for posted work
+};
+
+} // namespace kelvo
