@@ -1,11 +1,28 @@
 #include "i18n/Localized.h"
 
+#include "i18n/LanguageManager.h"
+#include "i18n/LocalizationHooks.h"
+#include "i18n/StringTable.h"
+
+#include <QDir>
+
 namespace kelvo {
 
-// Placeholder until the string tables land: every key is its own text.
 QString localized(const QString &key, const QString &)
 {
-    return key;
+    const Languages language = LanguageManager::shared().currentLanguage();
+    const QString directory = StringTable::sdkDirectory(language);
+    const QString table = QString::fromLatin1(StringTable::defaultTable);
+    // A language the SDK has no table for is left to the host application.
+    if (!QDir(directory).exists())
+        return customLocaLizedString(key, QString(), table);
+    // The SDK ships a directory for this language but its table does not open: show the key.
+    const auto text = StringTable::lookup(directory, table, key);
+    if (!text)
+        return key;
+    if (hooksInstalled())
+        return customLocaLizedString(key, QString(), table);
+    return *text;
 }
 
 } // namespace kelvo

@@ -1,0 +1,163 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>RETRY_ATTEMPT</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>ALERT</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>CONFIRM</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>CAMERA_IS_NOT_AVAIABLE</source>
+        <translation>The camera is not available.</translation>
+    </message>
+    <message>
+        <source>UNKNOWN_ERROR</source>
+        <translation>Something went wrong. Please try again.</translation>
+    </message>
+    <message>
+        <source>RETURN</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>NETWORK_CONNECTION_ERROR</source>
+        <translation>Please check your internet connection and try again.</translation>
+    </message>
+    <message>
+        <source>COMMUNICATION_ERROR</source>
+        <translation>Could not reach the server. Please try again.</translation>
+    </message>
+    <message>
+        <source>UPLOAD_MEDIA_WAITING_Title</source>
+        <translation>Please wait</translation>
+    </message>
+    <message>
+        <source>UPLOAD_MEDIA_WAITING_MESSAGE</source>
+        <translation>Your file is being sent. This may take a moment.</translation>
+    </message>
+    <message>
+        <source>RETRY_AGAIN</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>BACK_TO_APP</source>
+        <translation>Back to the app</translation>
+    </message>
+    <message>
+        <source>INVALID_NATIONAL_CODE</source>
+        <translation>The national code is not valid.</translation>
+    </message>
+    <message>
+        <source>INVALID_SERIAL_CODE</source>
+        <translation>The national card serial number is not valid.</translation>
+    </message>
+    <message>
+        <source>OUT_OF_SERVICE</source>
+        <translation>The service is temporarily unavailable. Please try again later.</translation>
+    </message>
+    <message>
+        <source>CONNECTING_MESSAGE</source>
+        <translation>Connecting to the server…</translation>
+    </message>
+    <message>
+        <source>TAKING_PHOTO</source>
+        <translation>Photo of your signature</translation>
+    </message>
+    <message>
+        <source>AT_THIS_POINT,SIGN_ON_A_WHITE_PAGE_AND_THEN_TAKE_A_PHOTO_OF_IT</source>
+        <translation>Now sign on a sheet of white paper, then take a photo of it.</translation>
+    </message>
+    <message>
+        <source>SIGNATURE_UPLOADING</source>
+        <translation>Sending your signature…</translation>
+    </message>
+    <message>
+        <source>BE_PRESENT</source>
+        <translation>Get ready</translation>
+    </message>
+    <message>
+        <source>HOLD_THE_PHONE_FIRMLY_IN_FRONT_OF_YOUR_FACE</source>
+        <translation>Hold the phone steady in front of your face.</translation>
+    </message>
+    <message>
+        <source>FOLLOW_BELOW_STEPS</source>
+        <translation>Please follow these steps:</translation>
+    </message>
+    <message>
+        <source>THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND</source>
+        <translation>Make sure the light is not behind you.</translation>
+    </message>
+    <message>
+        <source>THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE</source>
+        <translation>Keep your face out of shadow.</translation>
+    </message>
+    <message>
+        <source>THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY</source>
+        <translation>Make sure the air around you is clear, not hazy.</translation>
+    </message>
+    <message>
+        <source>DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO</source>
+        <translation>Keep your hand steady while recording.</translation>
+    </message>
+    <message>
+        <source>SENDING_VIDEO</source>
+        <translation>Sending the video…</translation>
+    </message>
+    <message>
+        <source>FACE_DETECTION</source>
+        <translation>Looking for your face…</translation>
+    </message>
+    <message>
+        <source>TRY_IN_MORE_LIGHT_ENVIROMENT</source>
+        <translation>The video is not clear enough. Please try again in a brighter place.</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>PUT_YOUR_FACE_INSIDE_SPECIFIED_AREA</source>
+        <translation>Place your face inside the frame.</translation>
+    </message>
+    <message>
+        <source>CAPTUERING</source>
+        <translation>Recording…</translation>
+    </message>
+    <message>
+        <source>VIDEO_WAS_CONFIRMED</source>
+        <translation>Your video was approved.</translation>
+    </message>
+    <message>
+        <source>VIDEO_IS_CHECKING</source>
+        <translation>Checking your video…</translation>
+    </message>
+    <message>
+        <source>EVALUATING_FACE</source>
+        <translation>Verifying your identity…</translation>
+    </message>
+    <message>
+        <source>SUCCESSFUL_AUTHENTICATION</source>
+        <translation>Your identity has been verified.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,163 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fa_IR">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>RETRY_ATTEMPT</source>
+        <translation>تلاش مجدد</translation>
+    </message>
+    <message>
+        <source>ALERT</source>
+        <translation>توجه</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>تأیید</translation>
+    </message>
+    <message>
+        <source>CONFIRM</source>
+        <translation>تأیید</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>ادامه</translation>
+    </message>
+    <message>
+        <source>CAMERA_IS_NOT_AVAIABLE</source>
+        <translation>دوربین در دسترس نیست.</translation>
+    </message>
+    <message>
+        <source>UNKNOWN_ERROR</source>
+        <translation>خطای نامشخصی رخ داد. لطفاً دوباره تلاش کنید.</translation>
+    </message>
+    <message>
+        <source>RETURN</source>
+        <translation>بازگشت</translation>
+    </message>
+    <message>
+        <source>NETWORK_CONNECTION_ERROR</source>
+        <translation>لطفاً اتصال اینترنت خود را بررسی کنید و دوباره تلاش کنید.</translation>
+    </message>
+    <message>
+        <source>COMMUNICATION_ERROR</source>
+        <translation>ارتباط با سرور برقرار نشد. لطفاً دوباره تلاش کنید.</translation>
+    </message>
+    <message>
+        <source>UPLOAD_MEDIA_WAITING_Title</source>
+        <translation>لطفاً صبر کنید</translation>
+    </message>
+    <message>
+        <source>UPLOAD_MEDIA_WAITING_MESSAGE</source>
+        <translation>فایل شما در حال ارسال است؛ ممکن است چند لحظه طول بکشد.</translation>
+    </message>
+    <message>
+        <source>RETRY_AGAIN</source>
+        <translation>تلاش دوباره</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>BACK_TO_APP</source>
+        <translation>بازگشت به برنامه</translation>
+    </message>
+    <message>
+        <source>INVALID_NATIONAL_CODE</source>
+        <translation>کد ملی وارد‌شده معتبر نیست.</translation>
+    </message>
+    <message>
+        <source>INVALID_SERIAL_CODE</source>
+        <translation>شماره سریال کارت ملی معتبر نیست.</translation>
+    </message>
+    <message>
+        <source>OUT_OF_SERVICE</source>
+        <translation>سرویس موقتاً در دسترس نیست. لطفاً کمی بعد دوباره تلاش کنید.</translation>
+    </message>
+    <message>
+        <source>CONNECTING_MESSAGE</source>
+        <translation>در حال اتصال به سرور…</translation>
+    </message>
+    <message>
+        <source>TAKING_PHOTO</source>
+        <translation>عکس‌برداری از امضا</translation>
+    </message>
+    <message>
+        <source>AT_THIS_POINT,SIGN_ON_A_WHITE_PAGE_AND_THEN_TAKE_A_PHOTO_OF_IT</source>
+        <translation>اکنون روی یک برگه‌ی سفید امضا کنید و سپس از آن عکس بگیرید.</translation>
+    </message>
+    <message>
+        <source>SIGNATURE_UPLOADING</source>
+        <translation>در حال ارسال امضا…</translation>
+    </message>
+    <message>
+        <source>BE_PRESENT</source>
+        <translation>آماده شوید</translation>
+    </message>
+    <message>
+        <source>HOLD_THE_PHONE_FIRMLY_IN_FRONT_OF_YOUR_FACE</source>
+        <translation>گوشی را ثابت و روبه‌روی صورت خود نگه دارید.</translation>
+    </message>
+    <message>
+        <source>FOLLOW_BELOW_STEPS</source>
+        <translation>لطفاً نکات زیر را رعایت کنید:</translation>
+    </message>
+    <message>
+        <source>THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND</source>
+        <translation>نور از پشت سر به شما نتابد.</translation>
+    </message>
+    <message>
+        <source>THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE</source>
+        <translation>صورت شما در سایه یا نیم‌سایه نباشد.</translation>
+    </message>
+    <message>
+        <source>THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY</source>
+        <translation>محیط مه‌آلود یا غبارآلود نباشد.</translation>
+    </message>
+    <message>
+        <source>DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO</source>
+        <translation>هنگام فیلم‌برداری دست خود را ثابت نگه دارید.</translation>
+    </message>
+    <message>
+        <source>SENDING_VIDEO</source>
+        <translation>در حال ارسال ویدئو…</translation>
+    </message>
+    <message>
+        <source>FACE_DETECTION</source>
+        <translation>در حال تشخیص چهره…</translation>
+    </message>
+    <message>
+        <source>TRY_IN_MORE_LIGHT_ENVIROMENT</source>
+        <translation>کیفیت ویدئو کافی نیست. لطفاً در محیطی روشن‌تر دوباره تلاش کنید.</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>شروع</translation>
+    </message>
+    <message>
+        <source>PUT_YOUR_FACE_INSIDE_SPECIFIED_AREA</source>
+        <translation>صورت خود را داخل کادر مشخص‌شده قرار دهید.</translation>
+    </message>
+    <message>
+        <source>CAPTUERING</source>
+        <translation>در حال ضبط…</translation>
+    </message>
+    <message>
+        <source>VIDEO_WAS_CONFIRMED</source>
+        <translation>ویدئوی شما تأیید شد.</translation>
+    </message>
+    <message>
+        <source>VIDEO_IS_CHECKING</source>
+        <translation>در حال بررسی ویدئو…</translation>
+    </message>
+    <message>
+        <source>EVALUATING_FACE</source>
+        <translation>در حال احراز هویت…</translation>
+    </message>
+    <message>
+        <source>SUCCESSFUL_AUTHENTICATION</source>
+        <translation>هویت شما با موفقیت تأیید شد.</translation>
+    </message>
+</context>
+</TS>

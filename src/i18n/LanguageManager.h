@@ -1,0 +1,66 @@
+#pragma once
+
+#include "i18n/Languages.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+namespace kelvo {
+
+// The process-wide language store. It keeps no state of its own: the current and the default
+// language live in the persistent settings (kelvo::Settings), so they survive restarts.
+//
+// Reads may come from any thread. setLanguage() touches widgets and runs on the main thread.
+class LanguageManager {
+public:
+    // Called with the snapshot of the window shown during a language switch; it may start
+    // animations on it (they should last `switchAnimationDuration`).
+    using Animation = std::function<void(QWidget *snapshot)>;
+    // Makes `root` the root screen of the application's window; installed by the presentation layer.
+    using WindowRootHook = std::function<void(QWidget *root)>;
+
+    static constexpr std::chrono::milliseconds switchAnimationDuration{500};
+
+    static LanguageManager &shared();
+
+    // The stored current language; Persian when nothing, or an unknown text, is stored.
+    Languages currentLanguage() const;
+    // Stores the language's raw value and nothing else (no layout change, no "AppleLanguages").
+    void setCurrentLanguage(Languages language);
+
+    // The stored default language; an unknown stored text gives Persian. Reading it before a
+    // default was ever written is a programming error: debug builds stop with "Did you set the
+    // default language for the app ?", release builds log that line and answer Persian.
+    Languages defaultLanguage() const;
+    // Installs the localisation hooks (see LocalizationHooks.h), then, only when no default is
+    // stored yet, stores `language` as the default and the current language and switches to it.
+    void setDefaultLanguage(Languages language);
+
+    // Whether the current language is written right to left, by the locale data of its raw value.
+    bool isRightToLeft() const;
+    // A locale made from the current language's raw value.
+    QLocale appLocale() const;
+
+    // Switches the whole application to `language`: the layout direction of every widget, the
+    // host's preferred-languages list ("AppleLanguages" = [raw value]) and the current language.
+    // With a root screen, the window's current look is laid over it as a snapshot, the root is
+    // made the window's root screen (WindowRootHook) and the snapshot is removed after
+    // `switchAnimationDuration`, during which `animation` may animate it.
+    void setLanguage(Languages language, QWidget *rootViewController = nullptr, const Animation &animation = {});
+
+    static void setWindowRootHook(WindowRootHook hook);
+
+    LanguageManager(const LanguageManager &) = delete;
+    LanguageManager &operator=(const LanguageManager &) = delete;
+
+private:
+    LanguageManager() = default;
+
+    static bool isLanguageRightToLeft(Languages language);
+};
+
+} // namespace kelvo

@@ -1,0 +1,83 @@
+#include "i18n/LocalizeStrings.h"
+
+#include "i18n/Localized.h"
+
+// Each value is a function-local static: initialised once, thread-safely, on first use.
+#define KELVO_LOCALIZED_STRING(name, key)                                   \
+    const QString &name()                                                   \
+    {                                                                       \
+        static const QString text = kelvo::localized(QStringLiteral(key)); \
+        return text;                                                        \
+    }
+
+namespace kelvo::LocalizeStrings {
+
+namespace CommonStrings {
+KELVO_LOCALIZED_STRING(retryAtempt, "RETRY_ATTEMPT")
+KELVO_LOCALIZED_STRING(alertTitle, "ALERT")
+KELVO_LOCALIZED_STRING(ok, "OK")
+KELVO_LOCALIZED_STRING(confirm, "CONFIRM")
+KELVO_LOCALIZED_STRING(keepGoing, "CONTINUE")
+KELVO_LOCALIZED_STRING(cameraIsNotAvailable, "CAMERA_IS_NOT_AVAIABLE")
+KELVO_LOCALIZED_STRING(unknownError, "UNKNOWN_ERROR")
+KELVO_LOCALIZED_STRING(goback, "RETURN")
+KELVO_LOCALIZED_STRING(networkConnectionError, "NETWORK_CONNECTION_ERROR")
+KELVO_LOCALIZED_STRING(communicationError, "COMMUNICATION_ERROR")
+KELVO_LOCALIZED_STRING(mediaWaitingTitle, "UPLOAD_MEDIA_WAITING_Title")
+KELVO_LOCALIZED_STRING(mediaWaitingMessage, "UPLOAD_MEDIA_WAITING_MESSAGE")
+KELVO_LOCALIZED_STRING(retryAgain, "RETRY_AGAIN")
+KELVO_LOCALIZED_STRING(cancel, "CANCEL")
+KELVO_LOCALIZED_STRING(backToApp, "BACK_TO_APP")
+} // namespace CommonStrings
+
+namespace Register {
+KELVO_LOCALIZED_STRING(invalidNationalCode, "INVALID_NATIONAL_CODE")
+KELVO_LOCALIZED_STRING(invalidSerialCode, "INVALID_SERIAL_CODE")
+KELVO_LOCALIZED_STRING(outOfService, "OUT_OF_SERVICE")
+KELVO_LOCALIZED_STRING(connectingMessage, "CONNECTING_MESSAGE")
+} // namespace Register
+
+namespace Signature {
+KELVO_LOCALIZED_STRING(title, "TAKING_PHOTO")
+KELVO_LOCALIZED_STRING(subtitle, "AT_THIS_POINT,SIGN_ON_A_WHITE_PAGE_AND_THEN_TAKE_A_PHOTO_OF_IT")
+KELVO_LOCALIZED_STRING(waitinggTitle, "SIGNATURE_UPLOADING")
+} // namespace Signature
+
+namespace Capture {
+KELVO_LOCALIZED_STRING(title, "BE_PRESENT")
+KELVO_LOCALIZED_STRING(subtitle, "HOLD_THE_PHONE_FIRMLY_IN_FRONT_OF_YOUR_FACE")
+KELVO_LOCALIZED_STRING(guideLine, "FOLLOW_BELOW_STEPS")
+
+const QStringList &notes()
+{
+    static const QStringList texts{
+        localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")),
+        localized(QStringLiteral("THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE")),
+        localized(QStringLiteral("THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY")),
+        localized(QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO")),
+    };
+    return texts;
+}
+} // namespace Capture
+
+namespace Recordering {
+KELVO_LOCALIZED_STRING(videoUploading, "SENDING_VIDEO")
+KELVO_LOCALIZED_STRING(faceDetection, "FACE_DETECTION")
+KELVO_LOCALIZED_STRING(lowQualityVideo, "TRY_IN_MORE_LIGHT_ENVIROMENT")
+KELVO_LOCALIZED_STRING(start, "START")
+KELVO_LOCALIZED_STRING(guidance, "PUT_YOUR_FACE_INSIDE_SPECIFIED_AREA")
+KELVO_LOCALIZED_STRING(captuering, "CAPTUERING")
+} // namespace Recordering
+
+namespace Liveness {
+KELVO_LOCALIZED_STRING(videoUploading, "SENDING_VIDEO")
+KELVO_LOCALIZED_STRING(confirmedMessage, "VIDEO_WAS_CONFIRMED")
+KELVO_LOCALIZED_STRING(waitinggMessage, "VIDEO_IS_CHECKING")
+} // namespace Liveness
+
+namespace Identify {
+KELVO_LOCALIZED_STRING(waitinggMessage, "EVALUATING_FACE")
+KELVO_LOCALIZED_STRING(confirmedMessage, "SUCCESSFUL_AUTHENTICATION")
+} // namespace Identify
+
+} // namespace kelvo::LocalizeStrings

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every text the SDK shows or reports, one message key each. A value is looked up once, on its
+// first use (from any thread), in the language current at that moment, and kept for the rest of
+// the process: a later language change does not alter it.
+namespace kelvo::LocalizeStrings {
+
+namespace CommonStrings {
+const QString &retryAtempt();
+const QString &alertTitle();
+const QString &ok();
+const QString &confirm();
+const QString &keepGoing();
+const QString &cameraIsNotAvailable();
+const QString &unknownError();
+const QString &goback();
+const QString &networkConnectionError();
+const QString &communicationError();
+const QString &mediaWaitingTitle();
+const QString &mediaWaitingMessage();
+const QString &retryAgain();
+const QString &cancel();
+const QString &backToApp();
+} // namespace CommonStrings
+
+namespace Register {
+const QString &invalidNationalCode();
+const QString &invalidSerialCode();
+const QString &outOfService();
+const QString &connectingMessage();
+} // namespace Register
+
+namespace Signature {
+const QString &title();
+const QString &subtitle();
+const QString &waitinggTitle();
+} // namespace Signature
+
+namespace Capture {
+const QString &title();
+const QString &subtitle();
+const QString &guideLine();
+// The four recording tips, in the order they are shown.
+const QStringList &notes();
+} // namespace Capture
+
+namespace Recordering {
+const QString &videoUploading();
+const QString &faceDetection();
+const QString &lowQualityVideo();
+const QString &start();
+const QString &guidance();
+const QString &captuering();
+} // namespace Recordering
+
+namespace Liveness {
+const QString &videoUploading();
+const QString &confirmedMessage();
+const QString &waitinggMessage();
+} // namespace Liveness
+
+namespace Identify {
+const QString &waitinggMessage();
+const QString &confirmedMessage();
+} // namespace Identify
+
+} // namespace kelvo::LocalizeStrings
