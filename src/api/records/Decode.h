@@ -12,7 +12,8 @@
 //   64-bit integer. Integers are read exactly (no detour through double). A number with a
 //   fractional part (3.5) or outside the 64-bit range (1e19) leaves the field absent instead of
 //   being truncated or clamped; an integral number written in floating form (3600.0, 36e2) is
-//   accepted.
+//   accepted. A number beyond the range of a double (1e400) makes the parser reject the whole
+//   body, which then decodes to an absent record.
 // - A flag takes only JSON true or false; a whole-number field never takes true or false.
 // - A floating field takes any JSON number, integer or fraction.
 
