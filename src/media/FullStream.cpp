@@ -1,0 +1,430 @@
+#include "media/FullStream.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "core/Log.h"
+#include "core/MainQueue.h"
+#include "i18n/LocalizeStrings.h"
+#include "media/ImageCompression.h"
+#include "media/ImageGenerator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QtEndian>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvo {
+
+namespace {
+
+// Values a ping carries that are not frame indexes.
+enum class PingValue : qint64 {
+    indexList = -1,     // announces the list of selected frames; its pong closes
+    dONE = -2,          // never sent; its pong is ignored
+    iingKeepAlive = -3, // never sent; its pong is ignored
+};
+
+constexpr int defaultSocketTimeoutSeconds = 5;
+
+std::optional<Config> config()
+{
+    return AppConfig::sharedInstance().config();
+}
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+} // namespace
+
+FullStream::FullStream(SuccessCallback successCallback, FailureCallback failureCallback)
+    : m_successCallback(std::move(successCallback)), m_failureCallback(std::move(failureCallback))
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+FullStream::~FullStream()
+{
+    // Drop the connection before the worker is joined, so no event reaches a half-gone session.
+    m_webSocket.reset();
+    m_worker.waitForDone();
+}
+
+// MARK: - Starting a transfer
+
+void FullStream::send(const QUrl &fileUrl, const QString &to)
+{
+    ++m_transfer;
+    m_reported = false;
+    m_webSocket.reset();  // an earlier transfer's connection is dropped without a close
+    m_queue.clear();
+    m_pongCounter = 0;
+
+    m_imageGenerator = std::make_shared<ImageGenerator>(fileUrl.toLocalFile());
+    // Failures found here are reported from the main queue, never inside this call.
+    if (!hasEnoughQuality()) {
+        reportFailureLater(CustomError(LocalizeStrings::Recordering::lowQualityVideo()));
+        return;
+    }
+    if (!createSocket(to)) {
+        consoleLine(QStringLiteral("The stream address is not a valid URL"));
+        reportFailureLater(CustomError(LocalizeStrings::CommonStrings::communicationError()));
+        return;
+    }
+    createQueue();
+    connect();
+}
+
+bool FullStream::createSocket(const QString &serverPath)
+{
+    std::optional<QNetworkRequest> request = makeRequest(serverPath);
+    if (!request)
+        return false;
+    m_webSocket = std::make_unique<StreamService>(*request, false, this);
+    return true;
+}
+
+std::optional<QNetworkRequest> FullStream::makeRequest(const QString &serverPath)
+{
+    const QUrl url(serverPath, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    QNetworkRequest request(url);
+    // The token is read once, here: a later refresh does not reach an open connection.
+    const std::optional<OauthInformation> tokens = AuthInterceptor::sharedInstance().oauthInformation();
+    const QString token = tokens && tokens->accessToken ? *tokens->accessToken : QString();
+    request.setRawHeader("Authorization", "bearer " + token.toUtf8());
+    request.setRawHeader("User-Agent", "okhttp");
+    double seconds = defaultSocketTimeoutSeconds;
+    if (const std::optional<Config> current = config(); current && current->socketTimeOut
+        && current->socketTimeOut->connect && std::isfinite(*current->socketTimeOut->connect)
+        && *current->socketTimeOut->connect > 0)
+        seconds = *current->socketTimeOut->connect;
+    request.setTransferTimeout(int(std::min(seconds * 1000.0, double(std::numeric_limits<int>::max()))));
+    return request;
+}
+
+void FullStream::connect()
+{
+    if (m_webSocket)
+        m_webSocket->connect();
+}
+
+// MARK: - Sampling rule
+
+qint64 FullStream::getFrameCount() const
+{
+    if (!m_imageGenerator || !m_imageGenerator->hasVideoTrack())
+        return 0;
+    const double seconds = m_imageGenerator->duration().seconds();
+    const double count = seconds * std::floor(m_imageGenerator->nominalFrameRate());
+    // Not a number, or too large to count: the clip is unusable (see hasEnoughQuality).
+    if (!std::isfinite(count) || std::fabs(count) >= 9.0e18)
+        return -1;
+    return qint64(count);
+}
+
+qint64 FullStream::getInitialSkip() const
+{
+    const std::optional<Config> current = config();
+    return current && current->initialSkip ? *current->initialSkip : 0;
+}
+
+qint64 FullStream::getCoefficientSkip() const
+{
+    const std::optional<Config> current = config();
+    return current && current->coefficientSkip ? *current->coefficientSkip : 1;
+}
+
+qint64 FullStream::calculateconfidentFactor(qint64 total) const
+{
+    const qint64 coefficient = getCoefficientSkip();
+    if (coefficient == 0)
+        return 0;  // undefined; hasEnoughStandard rejects it
+    return (total - getInitialSkip()) / coefficient;
+}
+
+bool FullStream::hasEnoughStandard(qint64 total) const
+{
+    const std::optional<Config> current = config();
+    if (!current || !current->minimumSkip)
+        return false;
+    // A negative count, a coefficient of 0 or a step that is not positive leave the sampling
+    // rule undefined: such a clip is rejected like a short one.
+    if (total < 0 || getCoefficientSkip() == 0)
+        return false;
+    const qint64 step = calculateconfidentFactor(total);
+    return step > 0 && step >= *current->minimumSkip;
+}
+
+bool FullStream::hasEnoughQuality() const
+{
+    return hasEnoughStandard(getFrameCount());
+}
+
+// MARK: - Queue
+
+void FullStream::createQueue()
+{
+    m_pongCounter = 0;
+    const qint64 total = getFrameCount();
+    const qint64 step = calculateconfidentFactor(total);
+    const qint64 start = getInitialSkip();
+    m_queue.clear();
+    if (total <= 0)
+        return;
+    m_queue.reserve(size_t(total));
+    for (qint64 index = 0; index < total; ++index)
+        m_queue.push_back(Frame{index, false, false});
+    if (step <= 0)
+        return;
+    for (qint64 index = start; index < total; index += step) {
+        if (index >= 0)
+            m_queue[size_t(index)].isSelected = true;
+    }
+}
+
+std::optional<qsizetype> FullStream::nextFrame() const
+{
+    for (size_t position = 0; position < m_queue.size(); ++position) {
+        if (!m_queue[position].wasSent)
+            return qsizetype(position);
+    }
+    return std::nullopt;
+}
+
+// MARK: - Sending loop
+
+void FullStream::send()
+{
+    const std::optional<qsizetype> position = nextFrame();
+    if (!position || !m_imageGenerator || m_reported)
+        return;
+    const qint64 index = m_queue[size_t(*position)].index;
+
+    // The frame at index i is taken at i × (ticks ÷ frame count) over the duration's timescale.
+    const MediaTime duration = m_imageGenerator->duration();
+    const qint64 total = getFrameCount();
+    const qint64 ticks = qint64(double(duration.timescale) * duration.seconds());
+    const MediaTime time{total > 0 ? index * (ticks / total) : 0, duration.timescale};
+
+    QPointer<FullStream> self(this);
+    std::shared_ptr<ImageGenerator> generator = m_imageGenerator;
+    const quint64 transfer = m_transfer;
+    m_worker.start([self, generator, transfer, index, time] {
+        QString error;
+        QByteArray image;
+        if (std::optional<QImage> picture = generator->image(time, &error)) {
+            image = compressTo(*picture, expectedFrameSizeInKb);
+            if (image.isEmpty())
+                error = QStringLiteral("The frame could not be encoded");
+        }
+        MainQueue::post([self, transfer, index, image = std::move(image), error] {
+            if (self)
+                self->frameReady(transfer, index, image, error);
+        });
+    });
+}
+
+void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error)
+{
+    if (transfer != m_transfer || m_reported)
+        return;
+    if (image.isEmpty()) {
+        consoleLine(error);
+        reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+        return;
+    }
+    QPointer<FullStream> self(this);
+    write(index, [self, transfer, index, image] {
+        if (!self || transfer != self->m_transfer)
+            return;
+        self->write(image, [self, transfer, index] {
+            if (!self || transfer != self->m_transfer)
+                return;
+            for (Frame &frame : self->m_queue) {
+                if (frame.index == index) {
+                    frame.wasSent = true;
+                    self->send();
+                    return;
+                }
+            }
+        });
+    });
+}
+
+// MARK: - Acknowledgements
+
+std::optional<qint64> FullStream::pongValue(const std::optional<QByteArray> &pong)
+{
+    if (!pong || pong->size() < qsizetype(sizeof(qint64)))
+        return std::nullopt;
+    return qFromLittleEndian<qint64>(pong->constData());
+}
+
+void FullStream::checkStatus(const std::optional<QByteArray> &pong)
+{
+    const std::optional<qint64> value = pongValue(pong);
+    if (!value)
+        return;
+    consoleLine(QStringLiteral("Pong value is : %1").arg(*value));
+    switch (PingValue(*value)) {
+    case PingValue::indexList:
+        close();
+        return;
+    case PingValue::dONE:
+    case PingValue::iingKeepAlive:
+        return;
+    }
+    if (*value >= 0) {
+        if (isFinished())
+            finish();
+    } else {
+        close();
+    }
+}
+
+bool FullStream::isFinished()
+{
+    ++m_pongCounter;
+    return m_pongCounter >= qint64(m_queue.size());
+}
+
+void FullStream::finish()
+{
+    QJsonArray list;
+    for (const Frame &frame : m_queue) {
+        if (frame.isSelected && frame.index < m_pongCounter)
+            list.append(frame.index);
+    }
+    const QString text =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("li"), list}}).toJson(QJsonDocument::Indented));
+    QPointer<FullStream> self(this);
+    const quint64 transfer = m_transfer;
+    write(qint64(PingValue::indexList), [self, transfer, text] {
+        if (self && transfer == self->m_transfer)
+            self->write(text, [] {});
+    });
+}
+
+void FullStream::close()
+{
+    if (m_webSocket)
+        m_webSocket->disconnect(quint16(CloseCode::normal));
+}
+
+void FullStream::cancelled()
+{
+    if (isFinished())
+        reportSuccess();
+    else
+        reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+}
+
+// MARK: - Events
+
+void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
+{
+    if (m_reported)
+        return;  // this transfer has its outcome
+    std::visit(
+        Overloaded{
+            [this](const websocket::Connected &) { send(); },
+            [this](const websocket::Disconnected &) {
+                reportFailure(CustomError(LocalizeStrings::CommonStrings::communicationError()));
+            },
+            [](const websocket::Text &text) {
+                consoleLine(QStringLiteral("String received :: %1 bytes").arg(text.string.toUtf8().size()));
+            },
+            [](const websocket::Binary &binary) {
+                consoleLine(QStringLiteral("Data received :: %1").arg(binary.data.size()));
+            },
+            [this](const websocket::Pong &pong) { checkStatus(pong.payload); },
+            [](const websocket::Ping &ping) {
+                consoleLine(QStringLiteral("Received ping data: %1").arg(ping.payload ? ping.payload->size() : 0));
+            },
+            [this](const websocket::ErrorEvent &error) {
+                if (error.error)
+                    reportFailure(*error.error);
+                else
+                    reportFailure(CustomError(QStringLiteral("Error received!!! :nil")));
+            },
+            [this](const websocket::ViabilityChanged &viability) {
+                if (!viability.isViable)
+                    reportFailure(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()));
+            },
+            [this](const websocket::ReconnectSuggested &suggestion) {
+                if (suggestion.shouldReconnect)
+                    send();
+            },
+            [this](const websocket::Cancelled &) { cancelled(); },
+        },
+        event);
+}
+
+// MARK: - Outcome
+
+void FullStream::reportSuccess()
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    if (SuccessCallback callback = m_successCallback)
+        callback();
+}
+
+void FullStream::reportFailure(const Error &error)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    close();  // nothing more goes out for a transfer that has failed
+    if (FailureCallback callback = m_failureCallback)
+        callback(error);
+}
+
+void FullStream::reportFailureLater(const Error &error)
+{
+    m_reported = true;
+    QPointer<FullStream> self(this);
+    MainQueue::post([self, transfer = m_transfer, error] {
+        if (self && transfer == self->m_transfer) {
+            if (FailureCallback callback = self->m_failureCallback)
+                callback(error);
+        }
+    });
+}
+
+// MARK: - Writes
+
+void FullStream::write(const QString &text, StreamService::Completion callback)
+{
+    if (m_webSocket)
+        m_webSocket->write(text, std::move(callback));
+}
+
+void FullStream::write(const QByteArray &data, StreamService::Completion callback)
+{
+    if (m_webSocket)
+        m_webSocket->write(data, std::move(callback));
+}
+
+void FullStream::write(qint64 ping, StreamService::Completion callback)
+{
+    if (m_webSocket)
+        m_webSocket->ping(pingPayload(ping), std::move(callback));
+}
+
+QByteArray FullStream::pingPayload(qint64 value)
+{
+    QByteArray payload(sizeof(qint64), Qt::Uninitialized);
+    qToLittleEndian<qint64>(value, payload.data());
+    return payload;
+}
+
+} // namespace kelvo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "media/Frame.h"
+#include "media/StreamService.h"
+#include "media/StreamStrategy.h"
+#include "media/WebSocket.h"
+
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class ImageGenerator;
+
+// Streams the clip frame by frame over a WebSocket: every frame of the clip is announced by a
+// ping carrying its index (8 bytes, little-endian) and followed by its image (a JPEG under
+// expectedFrameSizeInKb, else a PNG). The server's pongs are the acknowledgements; once as many
+// have arrived as there are frames, the list of the frames the server evaluates goes out as the
+// JSON text {"li": [...]} after a ping of -1, and the pong of -1 closes the connection. The
+// closed connection's cancelled event reports success when the count is complete.
+//
+// Each transfer reports exactly one outcome; later events are ignored, and a failure also closes
+// the connection. Frames are extracted and encoded on a worker thread, one at a time, and handed
+// back to the main queue: what goes on the wire, and in which order, stays as described.
+class FullStream : public WebSocketDelegate, public StreamStrategy {
+public:
+    static constexpr int expectedFrameSizeInKb = 30;
+
+    FullStream(SuccessCallback successCallback, FailureCallback failureCallback);
+    ~FullStream() override;
+
+    SuccessCallback successCallback() const override { return m_successCallback; }
+    void setSuccessCallback(SuccessCallback callback) override { m_successCallback = std::move(callback); }
+    FailureCallback failureCallback() const override { return m_failureCallback; }
+    void setFailureCallback(FailureCallback callback) override { m_failureCallback = std::move(callback); }
+
+    void send(const QUrl &fileUrl, const QString &to) override;
+    void didReceive(const WebSocketEvent &event, WebSocket *client) override;
+
+    const std::vector<Frame> &queue() const { return m_queue; }
+    int pongCounter() const { return m_pongCounter; }
+    StreamService *webSocket() const { return m_webSocket.get(); }
+
+    // The request for a stream target: the target verbatim, "Authorization" = "bearer " and the
+    // current access token, "User-Agent" = "okhttp", the time-out from socketTimeOut.connect
+    // (else 5 seconds). Nothing when the target is not a valid absolute URL.
+    static std::optional<QNetworkRequest> makeRequest(const QString &serverPath);
+
+    // The ping payload of a value: 8 bytes, signed, little-endian.
+    static QByteArray pingPayload(qint64 value);
+
+protected:
+    virtual void finish();
+    virtual void createQueue();
+    virtual void checkStatus(const std::optional<QByteArray> &pong);
+
+    // Reads the acknowledged value of a pong; nothing for a payload shorter than 8 bytes.
+    static std::optional<qint64> pongValue(const std::optional<QByteArray> &pong);
+
+    void close();
+    bool isFinished();
+    qint64 getFrameCount() const;
+    qint64 calculateconfidentFactor(qint64 total) const;
+    qint64 getInitialSkip() const;
+    qint64 getCoefficientSkip() const;
+    bool hasEnoughStandard(qint64 total) const;
+    bool hasEnoughQuality() const;
+    std::optional<qsizetype> nextFrame() const;  // position in queue of the first unsent frame
+    void send();  // the sending loop: ping, then image, then the next frame
+    void cancelled();
+    void connect();
+    void reportSuccess();
+    void reportFailure(const Error &error);
+    void reportFailureLater(const Error &error);
+    void write(const QString &text, StreamService::Completion callback);
+    void write(const QByteArray &data, StreamService::Completion callback);
+    void write(qint64 ping, StreamService::Completion callback);
+
+    std::vector<Frame> m_queue;
+    int m_pongCounter = 0;
+
+private:
+    void frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error);
+    bool createSocket(const QString &serverPath);
+
+    SuccessCallback m_successCallback;
+    FailureCallback m_failureCallback;
+    std::shared_ptr<ImageGenerator> m_imageGenerator;
+    std::unique_ptr<StreamService> m_webSocket;
+    QThreadPool m_worker;       // extraction and encoding, one frame at a time
+    quint64 m_transfer = 0;     // counts the transfers; work of an earlier one is dropped
+    bool m_reported = false;    // this transfer's outcome has been reported
+};
+
+} // namespace kelvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "media/WebSocket.h"
+
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+namespace kelvo {
+
+// The streaming strategies' handle on one WebSocket connection. It makes the client lazily from
+// the prepared request, and forwards connect, disconnect and the three writes. Events do not pass
+// through it: they go from the client straight to the delegate given here (held weakly).
+class StreamService {
+public:
+    using Completion = WebSocket::Completion;
+
+    // `sslPining` is the client's switch that allows self-signed certificates.
+    StreamService(const QNetworkRequest &request, bool sslPining, WebSocketDelegate *delegate);
+
+    const QNetworkRequest &request() const { return m_request; }
+    bool sslPining() const { return m_sslPining; }
+
+    void connect();
+    void disconnect(quint16 closeCode = quint16(CloseCode::normal));
+    void write(const QByteArray &data, Completion callback = {});
+    void write(const QString &text, Completion callback = {});
+    void ping(const QByteArray &data, Completion callback = {});
+
+    // The client, created on first use and kept.
+    WebSocket &socket();
+
+private:
+    QNetworkRequest m_request;
+    bool m_sslPining = false;
+    QPointer<WebSocketDelegate> m_delegate;
+    std::unique_ptr<WebSocket> m_socket;
+};
+
+} // namespace kelvo
