@@ -114,7 +114,6 @@ void LanguageManager::setLanguage(Languages language, QWidget *rootViewControlle
     snapshot->setPixmap(picture);
     snapshot->setGeometry(rootViewController->rect());
     snapshot->show();
-    snapshot->raise();
 
     WindowRootHook hook;
     {
@@ -123,6 +122,8 @@ void LanguageManager::setLanguage(Languages language, QWidget *rootViewControlle
     }
     if (hook)
         hook(rootViewController);
+    // Taking over the window may have resized the root: cover all of it.
+    snapshot->setGeometry(rootViewController->rect());
     snapshot->raise();
 
     if (animation)
