@@ -118,9 +118,22 @@ TEST_F(LanguageFixture, DefaultLanguageWriteKeepsAnEarlierCurrentLanguageWhenADe
 }
 
 #ifdef QT_NO_DEBUG
+namespace {
+QStringList loggedLines;
+void keepLine(QtMsgType, const QMessageLogContext &, const QString &line)
+{
+    loggedLines.append(line);
+}
+} // namespace
+
 TEST_F(LanguageFixture, ReadingAnUnsetDefaultLanguageIsReportedAndGivesPersian)
 {
-    EXPECT_EQ(manager.defaultLanguage(), Languages::fa);
+    loggedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    const Languages language = manager.defaultLanguage();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(language, Languages::fa);
+    EXPECT_EQ(loggedLines, QStringList{"Did you set the default language for the app ?"});
     EXPECT_FALSE(Settings::contains(QStringLiteral("LanguageManagerDefaultLanguage")));
 }
 #else
