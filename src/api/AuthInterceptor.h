@@ -1,0 +1,65 @@
+#pragma once
+
+#include "api/network/RequestInterceptor.h"
+#include "api/records/OauthInformation.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+namespace kelvo {
+
+class UserService;
+
+// The OAuth tokens of the current run, and the interceptor inside every HTTP session of the
+// SDK: it puts the bearer token on every request but the token request, and answers a 401 by
+// refreshing the tokens once and resending the request once.
+//
+// Several 401s at once share one refresh: while a refresh is in flight, every further 401
+// waits for its outcome and is resent (or fails) with it. A 401 to a request that went out
+// with a token that a finished refresh has already replaced is resent with the new token
+// without another refresh.
+class AuthInterceptor final : public RequestInterceptor {
+public:
+    static AuthInterceptor &sharedInstance();
+
+    AuthInterceptor(const AuthInterceptor &) = delete;
+    AuthInterceptor &operator=(const AuthInterceptor &) = delete;
+
+    // A copy of the stored tokens, or nothing. Safe from any thread: reads overlap, a write runs alone.
+    std::optional<OauthInformation> oauthInformation() const;
+    void setOauthInformation(std::optional<OauthInformation> oauthInformation);
+
+    void adapt(const QNetworkRequest &request, HttpSession &session,
+               std::function<void(QNetworkRequest)> completion) override;
+    void retry(const FailedRequest &request, HttpSession &session, const HttpError &error,
+               std::function<void(RetryResult)> completion) override;
+
+    // Completes with true when new tokens were stored, false otherwise; sends nothing when no
+    // refresh token is held.
+    void refreshToken(std::function<void(bool)> completion);
+
+    // Whether the address is the token request's ("ends with /oauth/token").
+    static bool isTokenRequest(const QString &address);
+
+private:
+    AuthInterceptor();
+    ~AuthInterceptor() override;
+    UserService &userService();
+    void refreshFinished(bool succeeded);
+
+    mutable std::shared_mutex m_queue;
+    std::optional<OauthInformation> m_oauthInformation;
+
+    std::mutex m_refreshMutex;
+    std::unique_ptr<UserService> m_userService;
+    QString m_userServiceAddress;
+    std::vector<std::function<void(bool)>> m_waiting; // non-empty while a refresh is in flight
+};
+
+} // namespace kelvo

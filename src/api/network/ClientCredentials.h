@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelvo {
+
+// The application credentials of the token request. They are settings (the persistent user
+// defaults) so that an integrator can replace them; unset, they keep the values the server
+// expects of this SDK.
+class ClientCredentials {
+public:
+    static constexpr const char *identifierKey = "KelvoOAuthClientIdentifier";
+    static constexpr const char *passwordKey = "KelvoOAuthClientPassword";
+
+    static QString identifier();
+    static QString password();
+    // "Basic " + Base64 of "identifier:password" (UTF-8, no line breaks).
+    static QByteArray basicAuthorization();
+};
+
+} // namespace kelvo

@@ -1,0 +1,390 @@
+#include "api/network/HttpSession.h"
+
+#include "core/MainQueue.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvo {
+
+namespace {
+
+// Query and form bodies escape everything but the unreserved characters, "/" and "?".
+QByteArray escape(const QString &text)
+{
+    return QUrl::toPercentEncoding(text, "/?");
+}
+
+QString scalarText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return value.toString();
+}
+
+void appendComponents(QList<QByteArray> &out, const QString &key, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            appendComponents(out, key + u'[' + it.key() + u']', it.value());
+        return;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        for (const QVariant &element : value.toList())
+            appendComponents(out, key + QStringLiteral("[]"), element);
+        return;
+    default:
+        out.append(escape(key) + '=' + escape(scalarText(value)));
+    }
+}
+
+// "a=1&b=2", keys in order, as form bodies and query strings carry them.
+QByteArray formEncoded(const Parameters &parameters)
+{
+    QList<QByteArray> components;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        appendComponents(components, it.key(), it.value());
+    return components.join('&');
+}
+
+int milliseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    const double ms = std::ceil(seconds * 1000.0);
+    return ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(ms);
+}
+
+// The body as text: in the charset the reply names, else UTF-8 (the encoding of JSON).
+QString bodyText(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray charset;
+    for (const QByteArray &parameter : contentType.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (trimmed.toLower().startsWith("charset="))
+            charset = trimmed.mid(8).replace('"', "").trimmed();
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QByteArray methodVerb(HttpMethod method)
+{
+    switch (method) {
+    case HttpMethod::get:
+        return "GET";
+    case HttpMethod::post:
+        return "POST";
+    case HttpMethod::put:
+        return "PUT";
+    }
+    return "GET";
+}
+
+QByteArray quotedHeaderValue(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('"', "%22").replace('\r', "").replace('\n', "");
+    return bytes;
+}
+
+HttpError transportError(QNetworkReply::NetworkError code, const QString &detail)
+{
+    HttpError error;
+    error.kind = code == QNetworkReply::TimeoutError ? HttpError::Kind::TimedOut : HttpError::Kind::Transport;
+    error.detail = detail;
+    return error;
+}
+
+} // namespace
+
+void DataRequest::responseString(std::function<void(const HttpStringResult &)> handler)
+{
+    m_handler = std::move(handler);
+    if (m_result && m_handler) {
+        // Already over: still answer later, on the main queue, never inside the caller.
+        auto self = shared_from_this();
+        MainQueue::post([self] {
+            if (self->m_handler && self->m_result) {
+                auto handler = std::exchange(self->m_handler, nullptr);
+                handler(*self->m_result);
+            }
+        });
+    }
+}
+
+void DataRequest::cancel()
+{
+    if (m_finished)
+        return;
+    m_cancelled = true;
+    if (m_reply) {
+        m_reply->abort();
+        return;
+    }
+    if (m_session) {
+        HttpError error;
+        error.kind = HttpError::Kind::Cancelled;
+        m_session->finish(shared_from_this(), {0, error});
+    }
+}
+
+HttpSession::HttpSession(SessionConfiguration configuration, RequestInterceptor *interceptor)
+    : m_configuration(configuration), m_interceptor(interceptor), m_manager(new QNetworkAccessManager)
+{
+    // Replies must belong to the GUI thread, where their signals are handled.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && m_manager->thread() != app->thread())
+        m_manager->moveToThread(app->thread());
+    m_manager->setAutoDeleteReplies(false);
+}
+
+HttpSession::~HttpSession()
+{
+    const auto running = m_running;
+    for (const auto &request : running) {
+        request->m_cancelled = true;
+        if (request->m_reply) {
+            QObject::disconnect(request->m_reply, nullptr, nullptr, nullptr);
+            request->m_reply->abort();
+            request->m_reply->deleteLater();
+        }
+        HttpError error;
+        error.kind = HttpError::Kind::Cancelled;
+        finish(request, {0, error});
+    }
+    m_manager->deleteLater();
+}
+
+std::shared_ptr<DataRequest> HttpSession::prepare(const QString &url, const HttpHeaders &headers,
+                                                  const StatusCodeSet &accepted)
+{
+    auto request = std::make_shared<DataRequest>();
+    request->m_session = this;
+    request->m_accepted = accepted;
+    request->m_request.setUrl(QUrl(url, QUrl::StrictMode));
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        request->m_request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    return request;
+}
+
+std::shared_ptr<DataRequest> HttpSession::request(const QString &url, HttpMethod method, const Parameters &parameters,
+                                                  ParameterEncoding encoding, const HttpHeaders &headers,
+                                                  const StatusCodeSet &accepted)
+{
+    auto request = prepare(url, headers, accepted);
+    request->m_method = method;
+    if (!parameters.isEmpty() && request->m_request.url().isValid()) {
+        const bool inQuery = encoding == ParameterEncoding::urlQueryString
+            || (encoding == ParameterEncoding::urlDefault && method == HttpMethod::get);
+        if (inQuery) {
+            QUrl address = request->m_request.url();
+            const QString existing = address.query(QUrl::FullyEncoded);
+            const QString query = QString::fromLatin1(formEncoded(parameters));
+            address.setQuery(existing.isEmpty() ? query : existing + u'&' + query, QUrl::StrictMode);
+            request->m_request.setUrl(address);
+        } else if (encoding == ParameterEncoding::json) {
+            request->m_body = {QJsonDocument(QJsonObject::fromVariantMap(parameters)).toJson(QJsonDocument::Compact),
+                               "application/json"};
+        } else {
+            request->m_body = {formEncoded(parameters), "application/x-www-form-urlencoded; charset=utf-8"};
+        }
+    }
+    if (!request->m_body.contentType.isEmpty() && !request->m_request.hasRawHeader("Content-Type"))
+        request->m_request.setRawHeader("Content-Type", request->m_body.contentType);
+    start(request);
+    return request;
+}
+
+std::shared_ptr<DataRequest> HttpSession::upload(const MultipartPart &part, const QString &url,
+                                                 const HttpHeaders &headers, const StatusCodeSet &accepted)
+{
+    auto request = prepare(url, headers, accepted);
+    request->m_method = HttpMethod::post;
+    request->m_part = part;
+    start(request);
+    return request;
+}
+
+void HttpSession::start(const std::shared_ptr<DataRequest> &request)
+{
+    if (!MainQueue::isMainThread()) {
+        std::weak_ptr<DataRequest> weak = request;
+        MainQueue::post([weak] {
+            if (auto request = weak.lock(); request && !request->m_finished && request->m_session)
+                request->m_session->start(request);
+        });
+        return;
+    }
+    m_running.insert(request);
+    const QUrl url = request->m_request.url();
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        HttpError error;
+        error.kind = HttpError::Kind::InvalidUrl;
+        error.detail = url.errorString();
+        failed(request, error, 0, {});
+        return;
+    }
+    if (!m_interceptor) {
+        send(request, request->m_request);
+        return;
+    }
+    std::weak_ptr<DataRequest> weak = request;
+    auto called = std::make_shared<bool>(false);
+    m_interceptor->adapt(request->m_request, *this, [weak, called](QNetworkRequest adapted) {
+        if (std::exchange(*called, true))
+            return;
+        auto request = weak.lock();
+        if (!request || request->m_finished || !request->m_session)
+            return;
+        if (request->m_cancelled) {
+            HttpError error;
+            error.kind = HttpError::Kind::Cancelled;
+            request->m_session->finish(request, {0, error});
+            return;
+        }
+        request->m_session->send(request, std::move(adapted));
+    });
+}
+
+void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted)
+{
+    const int requestTimeout = milliseconds(m_configuration.timeoutIntervalForRequest);
+    adapted.setTransferTimeout(requestTimeout);
+    adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request->m_sent = adapted;
+    request->m_resourceTimedOut = false;
+
+    QNetworkReply *reply = nullptr;
+    if (request->m_part) {
+        auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(request->m_part->name)
+                                                     + "\"; filename=\"" + quotedHeaderValue(request->m_part->fileName)
+                                                     + "\"");
+        part.setRawHeader("Content-Type", quotedHeaderValue(request->m_part->mimeType));
+        part.setBody(request->m_part->data);
+        multipart->append(part);
+        reply = m_manager->post(adapted, multipart);
+        multipart->setParent(reply);
+    } else {
+        reply = m_manager->sendCustomRequest(adapted, methodVerb(request->m_method), request->m_body.bytes);
+    }
+    request->m_reply = reply;
+
+    const int resourceTimeout = milliseconds(m_configuration.timeoutIntervalForResource);
+    std::weak_ptr<DataRequest> weak = request;
+    if (resourceTimeout > 0) {
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [weak, reply] {
+            if (auto request = weak.lock()) {
+                request->m_resourceTimedOut = true;
+                reply->abort();
+            }
+        });
+        timer->start(resourceTimeout);
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, weak, reply] {
+        if (auto request = weak.lock(); request && request->m_reply == reply)
+            received(request, reply);
+        reply->deleteLater();
+    });
+}
+
+void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetworkReply *reply)
+{
+    request->m_reply = nullptr;
+    const QNetworkReply::NetworkError code = reply->error();
+    const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+
+    if (request->m_cancelled) {
+        HttpError error;
+        error.kind = HttpError::Kind::Cancelled;
+        finish(request, {statusCode, error});
+        return;
+    }
+    if (request->m_resourceTimedOut || code == QNetworkReply::OperationCanceledError) {
+        // Our resource timer, or the transfer time-out (the request time-out) that aborted it.
+        HttpError error;
+        error.kind = HttpError::Kind::TimedOut;
+        error.detail = reply->errorString();
+        failed(request, error, 0, {});
+        return;
+    }
+    if (statusCode == 0 || (code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied)) {
+        // No reply at all: connection, proxy or TLS failure, or a time-out.
+        failed(request, transportError(code == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : code,
+                                       reply->errorString()),
+               0, {});
+        return;
+    }
+    if (!request->m_accepted.contains(statusCode)) {
+        HttpError error;
+        error.kind = HttpError::Kind::UnacceptableStatus;
+        error.statusCode = statusCode;
+        failed(request, error, statusCode, body);
+        return;
+    }
+    finish(request, {statusCode, bodyText(body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())});
+}
+
+void HttpSession::failed(const std::shared_ptr<DataRequest> &request, const HttpError &error, int statusCode,
+                         const QByteArray &body)
+{
+    if (!m_interceptor) {
+        finish(request, {statusCode, error});
+        return;
+    }
+    FailedRequest failure{request->m_sent, statusCode, body, request->m_retryCount};
+    std::weak_ptr<DataRequest> weak = request;
+    auto called = std::make_shared<bool>(false);
+    m_interceptor->retry(failure, *this, error, [weak, called, error, statusCode](RetryResult result) {
+        if (std::exchange(*called, true))
+            return;
+        auto request = weak.lock();
+        if (!request || request->m_finished || !request->m_session)
+            return;
+        if (result == RetryResult::retry && !request->m_cancelled) {
+            ++request->m_retryCount;
+            request->m_session->start(request);
+            return;
+        }
+        request->m_session->finish(request, {statusCode, error});
+    });
+}
+
+void HttpSession::finish(const std::shared_ptr<DataRequest> &request, HttpStringResult result)
+{
+    if (request->m_finished)
+        return;
+    request->m_finished = true;
+    request->m_session = nullptr;
+    request->m_result = std::move(result);
+    m_running.erase(request);
+    MainQueue::post([request] {
+        if (request->m_handler && request->m_result) {
+            auto handler = std::exchange(request->m_handler, nullptr);
+            handler(*request->m_result);
+        }
+    });
+}
+
+} // namespace kelvo

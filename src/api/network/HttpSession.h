@@ -1,0 +1,97 @@
+#pragma once
+
+#include "api/network/HttpTypes.h"
+#include "api/network/RequestInterceptor.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace kelvo {
+
+// The time-outs of a session, in seconds. The request time-out is the longest wait for more
+// data of a request; the resource time-out the longest time for a whole transfer. Zero or
+// less switches a time-out off.
+struct SessionConfiguration {
+    double timeoutIntervalForRequest = 60.0;
+    double timeoutIntervalForResource = 7 * 24 * 60 * 60.0;
+
+    static SessionConfiguration defaultConfiguration() { return {}; }
+};
+
+class HttpSession;
+
+// One started request. Attach the response handler right after starting it; the handler runs
+// exactly once, on the main queue.
+class DataRequest : public std::enable_shared_from_this<DataRequest> {
+public:
+    void responseString(std::function<void(const HttpStringResult &)> handler);
+    int retryCount() const { return m_retryCount; }
+    // Abandons the request; its handler gets a cancelled error.
+    void cancel();
+
+private:
+    friend class HttpSession;
+    struct Body {
+        QByteArray bytes;
+        QByteArray contentType;
+    };
+
+    HttpSession *m_session = nullptr;
+    QNetworkRequest m_request;                 // before the adapter
+    HttpMethod m_method = HttpMethod::get;
+    Body m_body;
+    std::optional<MultipartPart> m_part;
+    StatusCodeSet m_accepted{{200, 299}};
+    QNetworkRequest m_sent;                    // the last request that left, after the adapter
+    QPointer<QNetworkReply> m_reply;
+    int m_retryCount = 0;
+    bool m_resourceTimedOut = false;
+    bool m_cancelled = false;
+    bool m_finished = false;
+    std::optional<HttpStringResult> m_result;
+    std::function<void(const HttpStringResult &)> m_handler;
+};
+
+// An HTTP session over QtNetwork with one request interceptor. Lives on the GUI thread; its
+// completions are delivered on the main queue. Destroying it cancels what is still running.
+class HttpSession {
+public:
+    explicit HttpSession(SessionConfiguration configuration = SessionConfiguration::defaultConfiguration(),
+                         RequestInterceptor *interceptor = nullptr);
+    ~HttpSession();
+    HttpSession(const HttpSession &) = delete;
+    HttpSession &operator=(const HttpSession &) = delete;
+
+    const SessionConfiguration &configuration() const { return m_configuration; }
+    RequestInterceptor *interceptor() const { return m_interceptor; }
+
+    std::shared_ptr<DataRequest> request(const QString &url, HttpMethod method, const Parameters &parameters,
+                                         ParameterEncoding encoding, const HttpHeaders &headers,
+                                         const StatusCodeSet &accepted);
+    std::shared_ptr<DataRequest> upload(const MultipartPart &part, const QString &url, const HttpHeaders &headers,
+                                        const StatusCodeSet &accepted);
+
+private:
+    friend class DataRequest;
+    std::shared_ptr<DataRequest> prepare(const QString &url, const HttpHeaders &headers, const StatusCodeSet &accepted);
+    void start(const std::shared_ptr<DataRequest> &request);
+    void send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted);
+    void received(const std::shared_ptr<DataRequest> &request, QNetworkReply *reply);
+    void failed(const std::shared_ptr<DataRequest> &request, const HttpError &error, int statusCode, const QByteArray &body);
+    void finish(const std::shared_ptr<DataRequest> &request, HttpStringResult result);
+
+    SessionConfiguration m_configuration;
+    RequestInterceptor *m_interceptor = nullptr;
+    QNetworkAccessManager *m_manager = nullptr;
+    std::set<std::shared_ptr<DataRequest>> m_running;
+};
+
+} // namespace kelvo
