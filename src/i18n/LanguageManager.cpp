@@ -1,6 +1,7 @@
 #include "i18n/LanguageManager.h"
 
 #include "core/Log.h"
+#include "core/MainQueue.h"
 #include "core/Settings.h"
 #include "i18n/LocalizationHooks.h"
 
@@ -93,11 +94,12 @@ QLocale LanguageManager::appLocale() const
 
 void LanguageManager::setLanguage(Languages language, QWidget *rootViewController, const Animation &animation)
 {
+    Q_ASSERT_X(MainQueue::isMainThread(), "LanguageManager::setLanguage", "widgets change on the main thread only");
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(isLanguageRightToLeft(language) ? Qt::RightToLeft : Qt::LeftToRight);
     Settings::setValue(preferredLanguagesKey, QStringList{rawValue(language)});
-    Settings::sync();
     setCurrentLanguage(language);
+    Settings::sync();
 
     if (!rootViewController || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
