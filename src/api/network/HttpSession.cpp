@@ -313,7 +313,7 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
     request->m_reply = nullptr;
     const QNetworkReply::NetworkError code = reply->error();
     const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
 
     if (request->m_cancelled) {
         HttpError error;
