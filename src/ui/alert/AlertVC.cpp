@@ -1,0 +1,84 @@
+#include "ui/alert/AlertVC.h"
+
+#include "ui/controls/Labels.h"
+#include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/theme/ThemeManager.h"
+
+namespace kelvo {
+
+AlertVC::AlertVC(const QString &title, const QString &message, const std::optional<Style> &preferredStyle)
+    : caption(title), message(message), style(preferredStyle)
+{
+}
+
+void AlertVC::add(const AlertAction &action)
+{
+    actions.append(action);
+}
+
+void AlertVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    stackVw = outlet<StackView>(QStringLiteral("stackVw"));
+    cntView = outlet<CardView>(QStringLiteral("cntView"));
+    titleLbl = outlet<SubtitleLabel>(QStringLiteral("titleLbl"));
+    msgLbl = outlet<TextLabel>(QStringLiteral("msgLbl"));
+    icon = outlet<ImageView>(QStringLiteral("icon"));
+
+    // Over the screen that shows it, dimmed.
+    if (QWidget *root = viewIfLoaded()) {
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, QColor(0, 0, 0, 110));
+        root->setPalette(palette);
+        root->setAutoFillBackground(true);
+    }
+    if (cntView) {
+        cntView->setCornerRadius(LayoutConstant::cornerRadius);
+        cntView->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
+    }
+    if (titleLbl) {
+        titleLbl->setAlignment(Qt::AlignCenter);
+        titleLbl->setText(caption.value_or(QString()));
+    }
+    if (msgLbl) {
+        msgLbl->setAlignment(Qt::AlignCenter);
+        msgLbl->setText(message.value_or(QString()));
+    }
+    if (icon)
+        icon->setImage(style ? style->icon() : QIcon());
+}
+
+void AlertVC::viewDidLoad()
+{
+    MainVC::viewDidLoad();
+    if (!stackVw)
+        return;
+    for (const AlertAction &action : std::as_const(actions))
+        stackVw->addArrangedSubview(new AlertActionButton(this, action));
+}
+
+AlertActionButton::AlertActionButton(ViewController *parent, const AlertAction &action)
+    : action(action), parentVC(parent)
+{
+    setTitle(action.title.value_or(QString()));
+    const auto theme = ThemeManager::sharedInstance().current();
+    setBackgroundColor(theme->alertButtonBgColor());
+    // A clear title would leave the button blank (the dark theme's alert text colour): such a
+    // theme's titles take its button text colour instead.
+    const QColor titleColor = theme->alertButtonTextColor();
+    setTitleColor(titleColor.alpha() == 0 ? theme->buttonTextColor() : titleColor);
+    connect(this, &QAbstractButton::clicked, this, &AlertActionButton::touced);
+}
+
+void AlertActionButton::touced()
+{
+    if (!parentVC || parentVC->isBeingDismissed())
+        return;
+    parentVC->dismiss(true, [handler = action ? action->handler : std::function<void()>()] {
+        if (handler)
+            handler();
+    });
+}
+
+} // namespace kelvo

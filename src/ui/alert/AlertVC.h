@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/alert/Style.h"
+#include "ui/base/MainVC.h"
+#include "ui/controls/CustomButton.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+namespace kelvo {
+
+class CardView;
+class ImageView;
+class StackView;
+class SubtitleLabel;
+class TextLabel;
+
+// A modal alert card: an icon, a title, a message and one button per action, in the order the
+// actions were added. Actions must be added before the alert is shown; later ones get no
+// button. A button closes the alert and then runs its action's handler.
+class AlertVC : public MainVC {
+    Q_OBJECT
+public:
+    AlertVC(const QString &title, const QString &message, const std::optional<Style> &preferredStyle);
+
+    std::optional<QString> caption;
+    std::optional<QString> message;
+    std::optional<Style> style;
+    QList<AlertAction> actions;
+
+    QPointer<StackView> stackVw;
+    QPointer<CardView> cntView;
+    QPointer<SubtitleLabel> titleLbl;
+    QPointer<TextLabel> msgLbl;
+    QPointer<ImageView> icon;
+
+    void add(const AlertAction &action);
+
+protected:
+    void awakeFromNib() override;
+    void viewDidLoad() override;
+};
+
+// The button of one alert action.
+class AlertActionButton : public CustomButton {
+    Q_OBJECT
+public:
+    AlertActionButton(ViewController *parent, const AlertAction &action);
+
+    std::optional<AlertAction> action;
+    QPointer<ViewController> parentVC;
+
+    // The tap: the alert dismisses itself (animated), then the handler runs. Taps after the
+    // first, while the alert is leaving, do nothing.
+    void touced();
+};
+
+} // namespace kelvo

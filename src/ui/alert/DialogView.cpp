@@ -1,0 +1,112 @@
+#include "ui/alert/DialogView.h"
+
+#include "ui/controls/CustomButton.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Font.h"
+
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+DialogView::DialogView(const std::optional<QString> &title, const std::optional<QString> &subtitle,
+                       const std::optional<QIcon> &image, const std::optional<QString> &actionName,
+                       std::function<void()> handler, QWidget *parent)
+    : QWidget(parent), title(title), subtitle(subtitle), actionName(actionName), image(image), handler(std::move(handler))
+{
+    setAutoFillBackground(false);
+    const int margin = int(LayoutConstant::defaultMargin);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2 * margin, margin, 2 * margin, margin);
+    layout->setSpacing(margin);
+    layout->addStretch(1);
+    layout->addWidget(imgView(), 0, Qt::AlignHCenter);
+    layout->addWidget(titleLbl());
+    layout->addWidget(subtitleLbl());
+    layout->addSpacing(margin);
+    layout->addWidget(btn(), 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    imgView()->setImage(image.value_or(QIcon()));
+    titleLbl()->setText(title.value_or(QString()));
+    subtitleLbl()->setText(subtitle.value_or(QString()));
+    subtitleLbl()->setVisible(!subtitleLbl()->text().isEmpty());
+    btn()->setTitle(actionName.value_or(QString()));
+    connect(btn(), &QAbstractButton::clicked, this, &DialogView::tapAction);
+}
+
+ImageView *DialogView::imgView()
+{
+    if (!m_imgView) {
+        m_imgView = new ImageView(this);
+        const int side = int(LayoutConstant::diaglogImageSize);
+        m_imgView->setFixedSize(side, side);
+    }
+    return m_imgView;
+}
+
+TitleLabel *DialogView::titleLbl()
+{
+    if (!m_titleLbl) {
+        m_titleLbl = new TitleLabel(this);
+        m_titleLbl->setFont(withSize(m_titleLbl->font(), 20));
+        m_titleLbl->setAlignment(Qt::AlignCenter);
+        m_titleLbl->setWordWrap(true);
+    }
+    return m_titleLbl;
+}
+
+SubtitleLabel *DialogView::subtitleLbl()
+{
+    if (!m_subtitleLbl) {
+        m_subtitleLbl = new SubtitleLabel(this);
+        m_subtitleLbl->setFont(withSize(m_subtitleLbl->font(), 16));
+        m_subtitleLbl->setAlignment(Qt::AlignCenter);
+        m_subtitleLbl->setWordWrap(true);
+    }
+    return m_subtitleLbl;
+}
+
+CustomButton *DialogView::btn()
+{
+    if (!m_btn) {
+        m_btn = new CustomButton(this);
+        m_btn->setFixedSize(int(LayoutConstant::defaultButtonWidth), int(LayoutConstant::defaultButtonHeight));
+    }
+    return m_btn;
+}
+
+void DialogView::tapAction()
+{
+    if (handler)
+        handler();
+}
+
+DialogView *DialogView::show(QWidget *view, const std::optional<QIcon> &icon, const QString &text,
+                             const std::optional<QString> &subtitle, const std::optional<QString> &actionName,
+                             std::function<void()> handler)
+{
+    if (!view)
+        return nullptr;
+    auto *dialog = new DialogView(text, subtitle, icon, actionName, std::move(handler));
+    setTag(dialog, tag);
+    pin(dialog, view, PinPlacement::Edges);
+    dialog->QWidget::show();
+    dialog->raise();
+    return dialog;
+}
+
+void DialogView::hide(QWidget *view)
+{
+    auto *dialog = qobject_cast<DialogView *>(viewWithTag(view, tag));
+    if (!dialog)
+        return;
+    dialog->QWidget::hide();
+    dialog->setParent(nullptr);
+    dialog->deleteLater();
+}
+
+} // namespace kelvo

@@ -1,0 +1,45 @@
+#include "ui/alert/MeidaUploading.h"
+
+#include "i18n/LocalizeStrings.h"
+#include "ui/controls/Labels.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/presentation/InterfaceFile.h"
+#include "ui/theme/ThemeManager.h"
+
+namespace kelvo {
+
+MeidaUploading::MeidaUploading(QWidget *parent) : MeidaUploading(std::nullopt, std::nullopt, parent) {}
+
+MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::optional<QIcon> &image, QWidget *parent)
+    : QWidget(parent), title(title), image(image)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    QWidget *content = fromNib(this);
+    if (!content)
+        return;
+    titleLbl = content->findChild<TitleLabel *>(QStringLiteral("titleLbl"));
+    subtitleLbl = content->findChild<SubtitleLabel *>(QStringLiteral("subtitleLbl"));
+    icon = content->findChild<ImageView *>(QStringLiteral("icon"));
+    loadinglbl = content->findChild<TextLabel *>(QStringLiteral("loadinglbl"));
+
+    if (titleLbl) {
+        titleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingTitle());
+        titleLbl->setAlignment(Qt::AlignCenter);
+    }
+    if (subtitleLbl) {
+        subtitleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingMessage());
+        subtitleLbl->setAlignment(Qt::AlignCenter);
+    }
+    if (loadinglbl) {
+        loadinglbl->setText(this->title.value_or(QString()));
+        loadinglbl->setAlignment(Qt::AlignCenter);
+    }
+    if (icon)
+        icon->setImage(this->image.value_or(QIcon()));
+}
+
+} // namespace kelvo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIcon>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+// The icon of an alert.
+class Style {
+public:
+    enum class Kind { custom, success, failure, info };
+
+    static Style custom(const std::optional<QIcon> &image = std::nullopt) { return Style(Kind::custom, image); }
+    static Style success() { return Style(Kind::success); }
+    static Style failure() { return Style(Kind::failure); }
+    static Style info() { return Style(Kind::info); }
+
+    Kind kind() const { return m_kind; }
+    // The image shown: a custom style's own (null when it has none), else the SDK's icon.
+    QIcon icon() const;
+
+private:
+    explicit Style(Kind kind, std::optional<QIcon> image = std::nullopt) : m_kind(kind), m_image(std::move(image)) {}
+
+    Kind m_kind;
+    std::optional<QIcon> m_image;
+};
+
+// One button of an alert: its title and what it does once the alert has gone.
+class AlertAction {
+public:
+    AlertAction() = default;
+    explicit AlertAction(std::optional<QString> title, std::function<void()> handler = {})
+        : title(std::move(title)), handler(std::move(handler))
+    {
+    }
+
+    std::optional<QString> title;
+    std::function<void()> handler;
+};
+
+} // namespace kelvo

@@ -1,0 +1,31 @@
+#include "ui/base/AuthenticatorListener.h"
+
+#include "ui/presentation/ViewController.h"
+
+namespace kelvo {
+
+AuthenticatorListener &AuthenticatorListener::sharedInstance()
+{
+    static AuthenticatorListener listener;
+    return listener;
+}
+
+bool AuthenticatorListener::withDelegate(const std::function<void(AuthenticatorDelegate &)> &call) const
+{
+    const std::shared_ptr<AuthenticatorDelegate> alive = delegate.lock();
+    if (!alive)
+        return false;
+    call(*alive);
+    return true;
+}
+
+void dismissWholeStack(ViewController *screen, std::function<void()> completion)
+{
+    Window *window = screen ? screen->window() : nullptr;
+    ViewController *root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return;
+    root->dismiss(false, std::move(completion));
+}
+
+} // namespace kelvo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <kelvo/AuthenticatorDelegate.h>
+
+#include <functional>
+#include <memory>
+
+namespace kelvo {
+
+// The process-wide holder of the host's delegate. It holds the delegate weakly: once the host
+// releases it, calls meant for it are skipped without a word. Main thread only.
+class AuthenticatorListener {
+public:
+    static AuthenticatorListener &sharedInstance();
+
+    std::weak_ptr<AuthenticatorDelegate> delegate;
+
+    // Calls `call` with the delegate if there still is one; returns whether it did.
+    bool withDelegate(const std::function<void(AuthenticatorDelegate &)> &call) const;
+
+    AuthenticatorListener(const AuthenticatorListener &) = delete;
+    AuthenticatorListener &operator=(const AuthenticatorListener &) = delete;
+
+private:
+    AuthenticatorListener() = default;
+};
+
+class ViewController;
+
+// Removes every SDK screen at once: the root screen of the window that `screen`'s view is in
+// dismisses everything it presents, not animated, and `completion` runs after that. When the
+// screen is in no window, or the window has no root screen, nothing is dismissed and
+// `completion` does not run.
+void dismissWholeStack(ViewController *screen, std::function<void()> completion = {});
+
+} // namespace kelvo

@@ -1,0 +1,47 @@
+#include "ui/base/MainVC.h"
+
+#include "i18n/LocalizeStrings.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/Pin.h"
+#include "ui/theme/ThemeManager.h"
+
+namespace kelvo {
+
+namespace {
+constexpr double defaultTitleSize = 15;
+}
+
+MainVC::MainVC(QObject *parent) : ViewController(parent) {}
+
+Button *MainVC::closeBtn()
+{
+    if (!m_closeBtn) {
+        auto *button = new Button(view());
+        button->setObjectName(QStringLiteral("closeBtn"));
+        button->setTitle(QStringLiteral("< ") + LocalizeStrings::CommonStrings::backToApp() + QStringLiteral(" >"));
+        const ThemeManager &themes = ThemeManager::sharedInstance();
+        button->setFont(withSize(themes.currenFont()->bold(), fontSize(button, defaultTitleSize)));
+        button->setTitleColor(themes.current()->titleTextColor());
+        connect(button, &QAbstractButton::clicked, this, &MainVC::backToApp);
+        pin(button, view(), PinPlacement::TopLeading, int(4 * LayoutConstant::defaultMargin));
+        button->show();
+        m_closeBtn = button;
+    }
+    return m_closeBtn;
+}
+
+void MainVC::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    closeBtn()->raise();
+}
+
+void MainVC::backToApp()
+{
+    dismissWholeStack(this, [] {
+        AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
+    });
+}
+
+} // namespace kelvo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/presentation/Button.h"
+#include "ui/presentation/InterfaceFile.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace kelvo {
+
+// The recorder's start button. A press calls onStart and starts a countdown of countSeconds:
+// every second the disabled-state title shows the time left ("mm : ss" in Persian digits), and
+// at the first tick after the time is up the countdown stops and onFinished runs. A press while
+// counting starts again from the full time.
+class RecorderButton : public Button, public NibAwakable {
+    Q_OBJECT
+public:
+    explicit RecorderButton(QWidget *parent = nullptr);
+
+    std::function<void()> onStart;
+    std::function<void()> onFinished;
+    double countSeconds = 5.0;
+
+    void awakeFromNib() override { config(); }
+    virtual void config();
+
+    void start();
+    bool isCounting() const { return !m_timer.isNull(); }
+    // The red marker inside the button (created on first use, hidden until shown).
+    QWidget *circle();
+
+    // (minutes, seconds) of a number of seconds; whole hours are dropped.
+    static std::pair<int, int> secondsToHoursMinutesSeconds(int seconds);
+    // The countdown text of a remaining time, in Persian digits.
+    static QString countdownTitle(double remainingSeconds);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void resetTimer();
+    void invalidateTimer();
+    void onTime();
+    void placeCircle();
+
+    QPointer<QTimer> m_timer;
+    QElapsedTimer m_date;
+    QPointer<QWidget> m_circle;
+};
+
+} // namespace kelvo

@@ -1,0 +1,146 @@
+#include "ui/presentation/Button.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kelvo {
+
+Button::Button(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Button::setTitle(const QString &title, ControlState state)
+{
+    m_titles.insert(state, title);
+    refresh();
+}
+
+QString Button::title(ControlState state) const
+{
+    if (state == ControlState::disabled && !m_titles.contains(ControlState::disabled))
+        return m_titles.value(ControlState::normal);
+    return m_titles.value(state);
+}
+
+QString Button::currentTitle() const
+{
+    return title(isEnabled() ? ControlState::normal : ControlState::disabled);
+}
+
+void Button::setTitleColor(const QColor &color, ControlState state)
+{
+    m_titleColors.insert(state, color);
+    update();
+}
+
+QColor Button::titleColor(ControlState state) const
+{
+    if (m_titleColors.contains(state))
+        return m_titleColors.value(state);
+    if (state == ControlState::disabled && m_titleColors.contains(ControlState::normal)) {
+        QColor faded = m_titleColors.value(ControlState::normal);
+        faded.setAlphaF(faded.alphaF() * 0.5f);
+        return faded;
+    }
+    return palette().color(state == ControlState::disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+}
+
+void Button::setImage(const QIcon &image)
+{
+    m_image = image;
+    refresh();
+}
+
+void Button::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void Button::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void Button::setBorder(const QColor &color, double width)
+{
+    m_borderColor = color;
+    m_borderWidth = width;
+    update();
+}
+
+QSize Button::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(currentTitle()) + 32;
+    if (!m_image.isNull())
+        width += metrics.height() + 8;
+    return {width, metrics.height() + 16};
+}
+
+QSize Button::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.height() + 8, metrics.height() + 8};
+}
+
+void Button::refresh()
+{
+    setText(currentTitle());
+    updateGeometry();
+    update();
+}
+
+void Button::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refresh();
+    QAbstractButton::changeEvent(event);
+}
+
+void Button::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.7);
+
+    const qreal inset = m_borderWidth / 2;
+    const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = std::min(m_cornerRadius, std::min(frame.width(), frame.height()) / 2);
+    QPainterPath outline;
+    outline.addRoundedRect(frame, radius, radius);
+    if (m_background.alpha() > 0)
+        painter.fillPath(outline, m_background);
+    if (m_borderWidth > 0 && m_borderColor.alpha() > 0)
+        painter.strokePath(outline, QPen(m_borderColor, m_borderWidth));
+    painter.setClipPath(outline);
+
+    const QString text = currentTitle();
+    const QFontMetrics metrics(font());
+    const int imageSide = m_image.isNull() ? 0 : metrics.height();
+    const int gap = imageSide && !text.isEmpty() ? 8 : 0;
+    const int textWidth = std::min(metrics.horizontalAdvance(text), width() - imageSide - gap - 8);
+    const int contentWidth = imageSide + gap + textWidth;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int x = (width() - contentWidth) / 2;
+    QRect imageRect, textRect;
+    if (rtl) {
+        textRect = QRect(x, 0, textWidth, height());
+        imageRect = QRect(x + textWidth + gap, (height() - imageSide) / 2, imageSide, imageSide);
+    } else {
+        imageRect = QRect(x, (height() - imageSide) / 2, imageSide, imageSide);
+        textRect = QRect(x + imageSide + gap, 0, textWidth, height());
+    }
+    if (imageSide)
+        m_image.paint(&painter, imageRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    painter.setPen(titleColor(isEnabled() ? ControlState::normal : ControlState::disabled));
+    painter.setFont(font());
+    painter.drawText(textRect, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+}
+
+} // namespace kelvo

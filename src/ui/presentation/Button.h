@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+
+namespace kelvo {
+
+enum class ControlState { normal, disabled };
+
+// A push button with a title and a title colour per state (the disabled state falls back to
+// the normal one when it has none), a background, a corner radius and a border. Its clicked()
+// signal is the touch-up-inside action.
+class Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Button(QWidget *parent = nullptr);
+
+    void setTitle(const QString &title, ControlState state = ControlState::normal);
+    QString title(ControlState state = ControlState::normal) const;
+    // The title shown now, by the enabled state.
+    QString currentTitle() const;
+
+    void setTitleColor(const QColor &color, ControlState state = ControlState::normal);
+    QColor titleColor(ControlState state = ControlState::normal) const;
+
+    void setImage(const QIcon &image);
+    QIcon image() const { return m_image; }
+
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_background; }
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setBorder(const QColor &color, double width);
+    QColor borderColor() const { return m_borderColor; }
+    double borderWidth() const { return m_borderWidth; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    QHash<ControlState, QString> m_titles;
+    QHash<ControlState, QColor> m_titleColors;
+    QIcon m_image;
+    QColor m_background = Qt::transparent;
+    QColor m_borderColor = Qt::transparent;
+    double m_cornerRadius = 0;
+    double m_borderWidth = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "ui/presentation/Orientation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPropertyAnimation;
+
+namespace kelvo {
+
+class Window;
+
+// How a presented screen covers the one that presents it (values as a mobile host knows them).
+enum class ModalPresentationStyle {
+    fullScreen = 0,          // covers the window; the screens below are hidden once it is in place
+    overFullScreen = 5,      // covers the window; the screens below stay visible behind it
+    overCurrentContext = 6,  // covers the presenting screen; the screens below stay visible
+};
+
+// How a presented screen arrives and leaves.
+enum class ModalTransitionStyle {
+    coverVertical = 0,  // slides up from the bottom edge, and back down when dismissed
+};
+
+// A screen: a view (loaded on first use, from the interface file named after the type when
+// there is one) and the modal presentation stack. A screen owns the screen it presents; a
+// dismissed screen is deleted once control returns to the event loop.
+//
+// Completions of present() and dismiss() run on the main queue after the transition, never
+// inside the call.
+class ViewController : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewController(QObject *parent = nullptr);
+    ~ViewController() override;
+
+    QWidget *view();
+    QWidget *viewIfLoaded() const { return m_view; }
+    bool isViewLoaded() const { return !m_view.isNull(); }
+    void loadViewIfNeeded() { view(); }
+
+    // The interface file this screen is built from: its type's name.
+    virtual QString nibName() const;
+
+    ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
+
+    // Presents `controller` above this screen and takes ownership of it. Refused (with a console
+    // line, completion not called, ownership not taken) when this screen is not in a window or
+    // already presents one, or when `controller` is already presented.
+    void present(ViewController *controller, bool animated, std::function<void()> completion = {});
+    // Dismisses what this screen presents (everything above it); a screen that presents nothing
+    // asks the screen that presented it to dismiss it. The completion always runs once, also when
+    // there was nothing to dismiss.
+    void dismiss(bool animated, std::function<void()> completion = {});
+
+    ViewController *presentedViewController() const { return m_presented; }
+    ViewController *presentingViewController() const { return m_presenting; }
+    // The window the screen's view is in: its stack's root's window; nullptr when not in one.
+    Window *window() const;
+    bool isBeingDismissed() const { return m_beingDismissed; }
+
+    // Orientation answers; the defaults allow every orientation but upside down.
+    virtual bool shouldAutorotate() const { return true; }
+    virtual int supportedInterfaceOrientations() const { return InterfaceOrientationMask::allButUpsideDown; }
+    virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const { return InterfaceOrientation::portrait; }
+
+    // The length of the slide of an animated transition (short, so that screens feel quick).
+    static int transitionDuration();
+    static void setTransitionDuration(int milliseconds);
+
+protected:
+    // Builds the view: the interface file nibName() when there is one, else an empty widget.
+    virtual void loadView();
+    // The view's interface file has been read and its named children (outlets) are in place.
+    virtual void awakeFromNib() {}
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated) }
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+
+    void setView(QWidget *view);
+    // A named child of the view (an outlet), or nullptr.
+    template <typename T>
+    T *outlet(const QString &name) const
+    {
+        return m_view ? m_view->findChild<T *>(name) : nullptr;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class Window;
+
+    void dismissPresented(bool animated, std::function<void()> completion);
+    void slide(QWidget *view, QPoint from, QPoint to, bool animated, std::function<void()> done);
+    void finishTransition();
+    QList<ViewController *> presentedChain() const;
+
+    QPointer<QWidget> m_view;
+    QPointer<ViewController> m_presented;
+    QPointer<ViewController> m_presenting;
+    QPointer<Window> m_window;  // set on the root screen only
+    ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::fullScreen;
+    ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::coverVertical;
+    bool m_beingDismissed = false;
+    bool m_appearing = false;
+    QList<std::function<void()>> m_dismissCompletions;
+    QPointer<QPropertyAnimation> m_transition;
+    std::function<void()> m_transitionDone;
+};
+
+// A window: the host's top-level widget seen as a screen stack. Its root screen fills the host
+// widget; the screens presented above the root pile up over it.
+class Window : public QObject {
+    Q_OBJECT
+public:
+    // Attaches a window to the host's own widget (usually its top-level window) and returns it;
+    // the window lives as long as `host`. Without `root`, the root is an empty, see-through
+    // screen standing for the host's own content: the window shows only while it presents one.
+    static Window *attach(QWidget *host, ViewController *root = nullptr);
+
+    explicit Window(QWidget *host);
+    ~Window() override;
+
+    ViewController *rootViewController() const { return m_root; }
+    // Takes ownership; the previous root and everything it presents are deleted. nullptr leaves
+    // the window without a root.
+    void setRootViewController(ViewController *root);
+
+    // The widget the screens' views live in (a child of the host covering it).
+    QWidget *view() const { return m_view; }
+    QWidget *host() const { return m_host; }
+    // The screen on top: the last one presented above the root, or the root.
+    ViewController *topViewController() const;
+
+    // The top screen's orientation answers, for hosts on devices that rotate.
+    bool shouldAutorotate() const;
+    int supportedInterfaceOrientations() const;
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const;
+
+    // Places every screen's view and shows those that should be seen.
+    void restack();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_view;
+    QPointer<ViewController> m_root;
+    bool m_rootIsHostContent = false;
+};
+
+} // namespace kelvo

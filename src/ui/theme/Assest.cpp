@@ -1,0 +1,29 @@
+#include "ui/theme/Assest.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace kelvo::Assest {
+
+QIcon named(const QString &name)
+{
+    static QHash<QString, QIcon> loaded;
+    const auto found = loaded.constFind(name);
+    if (found != loaded.constEnd())
+        return *found;
+    const QString path = QStringLiteral(":/kelvo/icons/%1.svg").arg(name);
+    const QIcon icon = QFile::exists(path) ? QIcon(path) : QIcon();
+    loaded.insert(name, icon);
+    return icon;
+}
+
+QIcon livenessSuccessIcon() { return named(QStringLiteral("success")); }
+QIcon livnessErrorIcon() { return named(QStringLiteral("error")); }
+QIcon errorIcon() { return named(QStringLiteral("failure")); }
+QIcon infoIcon() { return named(QStringLiteral("info")); }
+QIcon signatureIcon() { return named(QStringLiteral("signature")); }
+QIcon manIcon() { return named(QStringLiteral("man")); }
+QIcon wifidisconnected() { return named(QStringLiteral("wifidisconnected")); }
+QIcon back() { return named(QStringLiteral("back")); }
+
+} // namespace kelvo::Assest
