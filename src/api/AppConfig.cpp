@@ -20,8 +20,7 @@ std::optional<Config> AppConfig::config() const
 void AppConfig::setConfig(std::optional<Config> config)
 {
     std::unique_lock lock(m_mutex);
-    // The old value moves into the parameter and is freed after the lock is released.
-    m_config.swap(config);
+    m_config = std::move(config);
 }
 
 QString AppConfig::serverPath() const
