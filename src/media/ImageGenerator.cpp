@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTransform>
 
+#include <algorithm>
+#include <limits>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -54,6 +57,21 @@ struct ImageGenerator::Private {
     }
 
     bool open(const QString &path);
+    // How long a frame stays on screen, in the track's time base.
+    int64_t frameSpan(const AVFrame *frame) const
+    {
+        if (frame->pkt_duration > 0)
+            return frame->pkt_duration;
+        const AVStream *video = format->streams[stream];
+        return frameRate > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(av_d2q(frameRate, 1 << 30)), video->time_base))
+                             : 1;
+    }
+    // The asset's duration in a time base.
+    int64_t durationIn(AVRational timeBase) const
+    {
+        return duration.isValid() ? av_rescale_q(duration.value, AVRational{1, duration.timescale}, timeBase)
+                                  : std::numeric_limits<int64_t>::max();
+    }
     int decodeNext(FramePtr &frame);
     bool seek(int64_t target);
     std::optional<QImage> toImage(const AVFrame *frame);
@@ -250,8 +268,14 @@ std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
             next = std::move(d->ahead);
         } else {
             const int result = d->decodeNext(next);
-            if (result == AVERROR_EOF)
-                break;  // past the last frame: the last one stays on screen
+            if (result == AVERROR_EOF) {
+                // The last frame stays on screen to the end of the asset; a time inside the asset
+                // that no frame reaches (a cut-off file) has no frame.
+                if (d->current && target >= pts(d->current.get()) + d->frameSpan(d->current.get())
+                    && target < start + d->durationIn(video->time_base))
+                    return fail(QStringLiteral("No frame could be read at that time"));
+                break;
+            }
             if (result < 0)
                 return fail(ffmpegError(result));
         }

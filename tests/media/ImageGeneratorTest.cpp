@@ -1,0 +1,95 @@
+#include "MediaTestSupport.h"
+
+#include "media/ImageGenerator.h"
+
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+using test::clips;
+using test::frameCode;
+
+TEST(ImageGenerator, ReadsDurationTrackAndFrameRateOfEachKindOfFile)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        bool valid;
+        bool hasVideo;
+        double seconds;  // NaN: no duration
+        double frameRate;
+    };
+    const Case cases[] = {
+        {"150 frames at 30 fps", clips().frames150, true, true, 5.0, 30.0},
+        {"4.9 s at 29.97 fps", clips().ntsc49, true, true, 4.905, 30000.0 / 1001.0},
+        {"sound only", clips().audioOnly, true, false, 1.0, 0.0},
+        {"not a movie", clips().notMedia, false, false, std::nan(""), 0.0},
+        {"missing file", QStringLiteral("/nonexistent/clip.mp4"), false, false, std::nan(""), 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageGenerator generator(c.path);
+        EXPECT_EQ(generator.isValid(), c.valid) << generator.errorString().toStdString();
+        EXPECT_EQ(generator.hasVideoTrack(), c.hasVideo);
+        if (std::isnan(c.seconds)) {
+            EXPECT_TRUE(std::isnan(generator.duration().seconds()));
+        } else {
+            EXPECT_NEAR(generator.duration().seconds(), c.seconds, 0.002);
+        }
+        EXPECT_NEAR(generator.nominalFrameRate(), c.frameRate, 1e-9);
+        if (!c.hasVideo) {
+            EXPECT_FALSE(generator.image(MediaTime{0, 1000}).has_value());
+        }
+    }
+}
+
+TEST(ImageGenerator, GivesTheFrameShownAtExactlyTheAskedTime)
+{
+    ImageGenerator generator(clips().frames150);
+    ASSERT_TRUE(generator.isValid());
+    const qint32 timescale = generator.duration().timescale;
+    ASSERT_GT(timescale, 0);
+    auto at = [&](double seconds) { return MediaTime{qint64(std::llround(seconds * timescale)), timescale}; };
+
+    // Forward, with a jump past several key frames, then back again (a seek), then a time
+    // inside a frame's span, and one past the end.
+    const struct {
+        double seconds;
+        int frame;
+    } steps[] = {
+        {0.0, 0}, {1.0 / 30, 1}, {10.0 / 30, 10}, {136.0 / 30, 136}, {24.0 / 30, 24},
+        {(52.0 + 0.5) / 30, 52}, {149.0 / 30, 149}, {60.0, 149}, {0.0, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.seconds);
+        QString error;
+        const std::optional<QImage> image = generator.image(at(step.seconds), &error);
+        ASSERT_TRUE(image.has_value()) << error.toStdString();
+        EXPECT_EQ(image->size(), QSize(160, 120));
+        EXPECT_EQ(frameCode(*image), step.frame);
+    }
+}
+
+TEST(ImageGenerator, TurnsFramesOfARotatedTrackUpright)
+{
+    ImageGenerator generator(clips().rotated);
+    ASSERT_TRUE(generator.isValid());
+    EXPECT_EQ(generator.rotation(), 270);
+    const qint32 timescale = generator.duration().timescale;
+    for (int frame : {0, 5, 77}) {
+        const std::optional<QImage> image = generator.image(MediaTime{qint64(frame) * timescale / 30, timescale});
+        ASSERT_TRUE(image.has_value());
+        // Upright, the picture stands on its short side; the code strip runs up its left edge,
+        // as the ffmpeg tool's own autorotation shows it.
+        EXPECT_EQ(image->size(), QSize(120, 160));
+        EXPECT_EQ(frameCode(image->transformed(QTransform().rotate(90))), frame);
+    }
+}
+
+} // namespace
+} // namespace kelvo
