@@ -240,7 +240,7 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         double resourceTimeout;
     };
     const Case cases[] = {{"request", 0.3, 60}, {"resource", 60, 0.3}};
-    server().settings().scenarios.delaysMs["/identify"] = 3000;
+    server().settings().scenarios.delaysMs["/identify"] = 1500;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingInterceptor interceptor;
@@ -250,10 +250,12 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         const Outcome outcome = await(network.get("/identify"));
         ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::TimedOut);
-        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_LT(clock.elapsed(), 1400);
         ASSERT_EQ(interceptor.offered.size(), 1u);
         EXPECT_EQ(interceptor.offered[0].statusCode, 0);
     }
+    // The server logs a held-back request when it answers: let it finish here.
+    EXPECT_TRUE(waitUntil([&] { return server().requestsTo("/identify").size() == 2; }));
 }
 
 TEST_F(NetworkTimeouts, AReplyWithinTheTimeOutsArrives)
@@ -279,6 +281,9 @@ TEST_F(NetworkTimeouts, DestroyingTheSessionCancelsWhatIsRunning)
     ASSERT_TRUE(waitUntil([&] { return outcome->calls > 0; }));
     ASSERT_FALSE(outcome->result->isSuccess());
     EXPECT_EQ(outcome->result->error()->kind, HttpError::Kind::Cancelled);
+    // The request may or may not have left before the session went; if it did, the server logs
+    // it when its held-back answer is due. Let that happen here rather than in a later test.
+    waitUntil([&] { return server().requestsTo("/identify").size() == 1; }, std::chrono::milliseconds(1500));
 }
 
 class NetworkTls : public NetworkTest {};

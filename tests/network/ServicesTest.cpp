@@ -133,13 +133,15 @@ TEST_F(ServicesTest, TheNetworkIsBuiltOnceAndKeepsTheAddressOfItsFirstUse)
 TEST_F(ServicesTest, TheLivenessTimeOutEndsASlowCheck)
 {
     signIn();
-    server().settings().scenarios.delaysMs["/livenessCheck"] = 3000;
+    server().settings().scenarios.delaysMs["/livenessCheck"] = 1500;
     LivenessService service(timeouts(0.3, {}, 60));
     Callbacks<StringResponse> callbacks;
     service.checkLiveness(callbacks.success(), callbacks.failure());
     callbacks.wait();
     ASSERT_TRUE(callbacks.error && callbacks.error->http());
     EXPECT_EQ(callbacks.error->http()->kind, HttpError::Kind::TimedOut);
+    // The server logs a held-back request when it answers: let it finish here.
+    EXPECT_TRUE(waitUntil([&] { return server().requestsTo("/livenessCheck").size() == 1; }));
 }
 
 TEST_F(ServicesTest, RegistrationSendsTheIdentityAsJsonAndDecodesTheEnvelope)
