@@ -13,6 +13,9 @@
 
 #include <QUrlQuery>
 
+#include <atomic>
+#include <thread>
+
 using namespace kelvo;
 using namespace kelvo::test;
 
@@ -370,4 +373,37 @@ TEST_F(AuthInterceptorTest, NoTokenReachesTheConsole)
     for (const QString &secret : {tokens.accessToken, tokens.refreshToken, *renewed->accessToken,
                                   *renewed->refreshToken, QString::fromLatin1(defaultBasic.mid(6))})
         EXPECT_FALSE(all.contains(secret));
+}
+
+// Readers on several threads while the tokens are replaced: every read is one whole record,
+// old or new, never an access token of one with the refresh token of another.
+TEST_F(AuthInterceptorTest, TheTokenStoreHandsOutWholeRecords)
+{
+    auto record = [](int i) {
+        OauthInformation info;
+        info.accessToken = QStringLiteral("access-%1").arg(i);
+        info.refreshToken = QStringLiteral("refresh-%1").arg(i);
+        return info;
+    };
+    AuthInterceptor &store = AuthInterceptor::sharedInstance();
+    store.setOauthInformation(record(0));
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const auto info = store.oauthInformation();
+                if (!info || info->accessToken->mid(7) != info->refreshToken->mid(8))
+                    ++torn;
+            }
+        });
+    }
+    for (int i = 1; i <= 2000; ++i)
+        store.setOauthInformation(record(i));
+    stop = true;
+    for (auto &reader : readers)
+        reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(store.oauthInformation(), record(2000));
 }

@@ -186,6 +186,7 @@ TEST_F(ServicesTest, AFailedRegistrationPrintsOneLineAndCallsTheFailure)
     callbacks.wait();
     ASSERT_TRUE(callbacks.error && callbacks.error->http());
     EXPECT_EQ(callbacks.error->http()->statusCode, 520);
+    EXPECT_EQ(server().requestsTo("/users").size(), 1);
     const QStringList lines = console.lines().filter("520");
     EXPECT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.join("").contains("0000000000"));
@@ -286,6 +287,9 @@ TEST_F(ServicesTest, ASignatureUploadIsOneJpegPartAndFailsOutsideTwoHundreds)
         ASSERT_TRUE(failed.error && failed.error->http());
         EXPECT_EQ(failed.error->http()->statusCode, status);
     }
+    // Offered to the interceptor and not sent again.
+    EXPECT_EQ(server().requestsTo("/file/uploadSignature").size(), 3);
+    EXPECT_TRUE(server().requestsTo("/oauth/token").isEmpty());
 }
 
 TEST_F(ServicesTest, AVideoUploadGoesToTheFullAddressItIsGiven)

@@ -117,17 +117,30 @@ HttpError transportError(QNetworkReply::NetworkError code, const QString &detail
 
 void DataRequest::responseString(std::function<void(const HttpStringResult &)> handler)
 {
-    m_handler = std::move(handler);
-    if (m_result && m_handler) {
-        // Already over: still answer later, on the main queue, never inside the caller.
-        auto self = shared_from_this();
-        MainQueue::post([self] {
-            if (self->m_handler && self->m_result) {
-                auto handler = std::exchange(self->m_handler, nullptr);
-                handler(*self->m_result);
-            }
-        });
+    bool over = false;
+    {
+        std::lock_guard lock(m_deliveryMutex);
+        m_handler = std::move(handler);
+        over = m_result.has_value();
     }
+    if (over) {
+        // Already over: still answer later, on the main queue, never inside the caller.
+        MainQueue::post([self = shared_from_this()] { self->deliver(); });
+    }
+}
+
+void DataRequest::deliver()
+{
+    std::function<void(const HttpStringResult &)> handler;
+    HttpStringResult result;
+    {
+        std::lock_guard lock(m_deliveryMutex);
+        if (!m_handler || !m_result)
+            return;
+        handler = std::exchange(m_handler, nullptr);
+        result = *m_result;
+    }
+    handler(result);
 }
 
 void DataRequest::cancel()
@@ -157,7 +170,11 @@ HttpSession::HttpSession(SessionConfiguration configuration, RequestInterceptor 
 
 HttpSession::~HttpSession()
 {
-    const auto running = m_running;
+    std::set<std::shared_ptr<DataRequest>> running;
+    {
+        std::lock_guard lock(m_runningMutex);
+        running = m_running;
+    }
     for (const auto &request : running) {
         request->m_cancelled = true;
         if (request->m_reply) {
@@ -178,6 +195,10 @@ std::shared_ptr<DataRequest> HttpSession::prepare(const QString &url, const Http
     auto request = std::make_shared<DataRequest>();
     request->m_session = this;
     request->m_accepted = accepted;
+    {
+        std::lock_guard lock(m_runningMutex);
+        m_running.insert(request);
+    }
     request->m_request.setUrl(QUrl(url, QUrl::StrictMode));
     for (auto it = headers.begin(); it != headers.end(); ++it)
         request->m_request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -232,7 +253,6 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
         });
         return;
     }
-    m_running.insert(request);
     const QUrl url = request->m_request.url();
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         HttpError error;
@@ -377,14 +397,15 @@ void HttpSession::finish(const std::shared_ptr<DataRequest> &request, HttpString
         return;
     request->m_finished = true;
     request->m_session = nullptr;
-    request->m_result = std::move(result);
-    m_running.erase(request);
-    MainQueue::post([request] {
-        if (request->m_handler && request->m_result) {
-            auto handler = std::exchange(request->m_handler, nullptr);
-            handler(*request->m_result);
-        }
-    });
+    {
+        std::lock_guard lock(request->m_deliveryMutex);
+        request->m_result = std::move(result);
+    }
+    {
+        std::lock_guard lock(m_runningMutex);
+        m_running.erase(request);
+    }
+    MainQueue::post([request] { request->deliver(); });
 }
 
 } // namespace kelvo

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -56,12 +57,17 @@ private:
     bool m_resourceTimedOut = false;
     bool m_cancelled = false;
     bool m_finished = false;
+    // The result and the handler meet on the main queue; the handler may be attached from the
+    // thread that started the request.
+    std::mutex m_deliveryMutex;
     std::optional<HttpStringResult> m_result;
     std::function<void(const HttpStringResult &)> m_handler;
+    void deliver();
 };
 
-// An HTTP session over QtNetwork with one request interceptor. Lives on the GUI thread; its
-// completions are delivered on the main queue. Destroying it cancels what is still running.
+// An HTTP session over QtNetwork with one request interceptor. Its network work runs on the
+// GUI thread (a request started elsewhere is handed over to it) and its completions are
+// delivered on the main queue. Destroying it cancels what is still running.
 class HttpSession {
 public:
     explicit HttpSession(SessionConfiguration configuration = SessionConfiguration::defaultConfiguration(),
@@ -91,6 +97,7 @@ private:
     SessionConfiguration m_configuration;
     RequestInterceptor *m_interceptor = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
+    std::mutex m_runningMutex;
     std::set<std::shared_ptr<DataRequest>> m_running;
 };
 
