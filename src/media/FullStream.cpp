@@ -43,7 +43,7 @@ struct Overloaded : Ts... {
 } // namespace
 
 FullStream::FullStream(SuccessCallback successCallback, FailureCallback failureCallback)
-    : m_successCallback(std::move(successCallback)), m_failureCallback(std::move(failureCallback))
+    : StreamStrategy(std::move(successCallback), std::move(failureCallback))
 {
     m_worker.setMaxThreadCount(1);
 }
@@ -374,7 +374,7 @@ void FullStream::reportSuccess()
     if (m_reported)
         return;
     m_reported = true;
-    if (SuccessCallback callback = m_successCallback)
+    if (SuccessCallback callback = successCallback())
         callback();
 }
 
@@ -384,7 +384,7 @@ void FullStream::reportFailure(const Error &error)
         return;
     m_reported = true;
     close();  // nothing more goes out for a transfer that has failed
-    if (FailureCallback callback = m_failureCallback)
+    if (FailureCallback callback = failureCallback())
         callback(error);
 }
 
@@ -394,7 +394,7 @@ void FullStream::reportFailureLater(const Error &error)
     QPointer<FullStream> self(this);
     MainQueue::post([self, transfer = m_transfer, error] {
         if (self && transfer == self->m_transfer) {
-            if (FailureCallback callback = self->m_failureCallback)
+            if (FailureCallback callback = self->failureCallback())
                 callback(error);
         }
     });

@@ -32,11 +32,6 @@ public:
     FullStream(SuccessCallback successCallback, FailureCallback failureCallback);
     ~FullStream() override;
 
-    SuccessCallback successCallback() const override { return m_successCallback; }
-    void setSuccessCallback(SuccessCallback callback) override { m_successCallback = std::move(callback); }
-    FailureCallback failureCallback() const override { return m_failureCallback; }
-    void setFailureCallback(FailureCallback callback) override { m_failureCallback = std::move(callback); }
-
     void send(const QUrl &fileUrl, const QString &to) override;
     void didReceive(const WebSocketEvent &event, WebSocket *client) override;
 
@@ -86,8 +81,6 @@ private:
     void frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error);
     bool createSocket(const QString &serverPath);
 
-    SuccessCallback m_successCallback;
-    FailureCallback m_failureCallback;
     std::shared_ptr<ImageGenerator> m_imageGenerator;
     std::unique_ptr<StreamService> m_webSocket;
     QThreadPool m_worker;       // extraction and encoding, one frame at a time

@@ -9,9 +9,7 @@ namespace kelvo {
 
 RecordingManager::RecordingManager(RecordingMode recordingMode, SuccessCallback successCallback,
                                    FailureCallback failureCallback)
-    : m_successCallback(std::move(successCallback)),
-      m_failureCallback(std::move(failureCallback)),
-      m_recordingMode(recordingMode)
+    : StreamStrategy(std::move(successCallback), std::move(failureCallback)), m_recordingMode(recordingMode)
 {
 }
 
@@ -22,13 +20,13 @@ StreamStrategy &RecordingManager::stertegy()
     if (!m_stertegy) {
         switch (m_recordingMode) {
         case RecordingMode::full:
-            m_stertegy = std::make_unique<FullStream>(m_successCallback, m_failureCallback);
+            m_stertegy = std::make_unique<FullStream>(successCallback(), failureCallback());
             break;
         case RecordingMode::compact:
-            m_stertegy = std::make_unique<CompactStream>(m_successCallback, m_failureCallback);
+            m_stertegy = std::make_unique<CompactStream>(successCallback(), failureCallback());
             break;
         case RecordingMode::video:
-            m_stertegy = std::make_unique<UploadVideo>(m_successCallback, m_failureCallback);
+            m_stertegy = std::make_unique<UploadVideo>(successCallback(), failureCallback());
             break;
         }
     }

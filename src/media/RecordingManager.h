@@ -16,11 +16,6 @@ public:
     RecordingManager(RecordingMode recordingMode, SuccessCallback successCallback, FailureCallback failureCallback);
     ~RecordingManager() override;
 
-    SuccessCallback successCallback() const override { return m_successCallback; }
-    void setSuccessCallback(SuccessCallback callback) override { m_successCallback = std::move(callback); }
-    FailureCallback failureCallback() const override { return m_failureCallback; }
-    void setFailureCallback(FailureCallback callback) override { m_failureCallback = std::move(callback); }
-
     RecordingMode recordingMode() const { return m_recordingMode; }
 
     void send(const QUrl &fileUrl, const QString &to) override;
@@ -32,8 +27,6 @@ public:
     static RecordingMode configuredMode();
 
 private:
-    SuccessCallback m_successCallback;
-    FailureCallback m_failureCallback;
     RecordingMode m_recordingMode;
     std::unique_ptr<StreamStrategy> m_stertegy;
 };

@@ -17,15 +17,23 @@ public:
     using SuccessCallback = std::function<void()>;
     using FailureCallback = std::function<void(const Error &)>;
 
+    StreamStrategy(SuccessCallback successCallback, FailureCallback failureCallback)
+        : m_successCallback(std::move(successCallback)), m_failureCallback(std::move(failureCallback))
+    {
+    }
     virtual ~StreamStrategy() = default;
 
-    virtual SuccessCallback successCallback() const = 0;
-    virtual void setSuccessCallback(SuccessCallback callback) = 0;
-    virtual FailureCallback failureCallback() const = 0;
-    virtual void setFailureCallback(FailureCallback callback) = 0;
+    SuccessCallback successCallback() const { return m_successCallback; }
+    void setSuccessCallback(SuccessCallback callback) { m_successCallback = std::move(callback); }
+    FailureCallback failureCallback() const { return m_failureCallback; }
+    void setFailureCallback(FailureCallback callback) { m_failureCallback = std::move(callback); }
 
     // Starts sending the movie at `fileUrl` (a local file URL) to the target `to`; returns at once.
     virtual void send(const QUrl &fileUrl, const QString &to) = 0;
+
+private:
+    SuccessCallback m_successCallback;
+    FailureCallback m_failureCallback;
 };
 
 } // namespace kelvo

@@ -11,7 +11,7 @@
 namespace kelvo {
 
 UploadVideo::UploadVideo(SuccessCallback successCallback, FailureCallback failureCallback)
-    : m_successCallback(std::move(successCallback)), m_failureCallback(std::move(failureCallback))
+    : StreamStrategy(std::move(successCallback), std::move(failureCallback))
 {
 }
 
@@ -37,8 +37,8 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
         // Reported from the main queue, never inside this call.
         QPointer<UploadVideo> self(this);
         MainQueue::post([self, error] {
-            if (self && self->m_failureCallback)
-                self->m_failureCallback(CustomError(error));
+            if (self)
+                self->fail(CustomError(error));
         });
         return;
     }
@@ -70,22 +70,24 @@ void UploadVideo::upload(const QString &uploadUrl, const QByteArray &data)
                 return;
             if (!response) {
                 // A reply that is not a reply record still ends the transfer.
-                if (self->m_failureCallback)
-                    self->m_failureCallback(CustomError(LocalizeStrings::CommonStrings::communicationError()));
-                return;
+                self->fail(CustomError(LocalizeStrings::CommonStrings::communicationError()));
+            } else if (response->status == 200) {
+                if (SuccessCallback callback = self->successCallback())
+                    callback();
+            } else {
+                self->fail(CustomError(response->message.value_or(QString())));
             }
-            if (response->status == 200) {
-                if (self->m_successCallback)
-                    self->m_successCallback();
-                return;
-            }
-            if (self->m_failureCallback)
-                self->m_failureCallback(CustomError(response->message.value_or(QString())));
         },
         [self](const Error &error) {
-            if (self && self->m_failureCallback)
-                self->m_failureCallback(error);
+            if (self)
+                self->fail(error);
         });
+}
+
+void UploadVideo::fail(const Error &error)
+{
+    if (FailureCallback callback = failureCallback())
+        callback(error);
 }
 
 } // namespace kelvo

@@ -21,11 +21,6 @@ public:
     UploadVideo(SuccessCallback successCallback, FailureCallback failureCallback);
     ~UploadVideo() override;
 
-    SuccessCallback successCallback() const override { return m_successCallback; }
-    void setSuccessCallback(SuccessCallback callback) override { m_successCallback = std::move(callback); }
-    FailureCallback failureCallback() const override { return m_failureCallback; }
-    void setFailureCallback(FailureCallback callback) override { m_failureCallback = std::move(callback); }
-
     void send(const QUrl &fileUrl, const QString &to) override;
 
     UploadService &service();
@@ -33,9 +28,8 @@ public:
 private:
     std::optional<QByteArray> getData(const QUrl &fileUrl, QString *error) const;
     void upload(const QString &uploadUrl, const QByteArray &data);
+    void fail(const Error &error);
 
-    SuccessCallback m_successCallback;
-    FailureCallback m_failureCallback;
     std::unique_ptr<UploadService> m_service;
 };
 

@@ -255,10 +255,16 @@ protected:
     }
     void TearDown() override { AppConfig::sharedInstance().setConfig(std::nullopt); }
 
-    void start(FullStream &stream)
+    // A session of either kind whose connection is opening.
+    std::unique_ptr<FullStream> start(bool compact, Outcome &outcome)
     {
-        stream.send(QUrl::fromLocalFile(clips().frames150), QStringLiteral("ws://127.0.0.1:%1/s").arg(silent.serverPort()));
-        ASSERT_NE(stream.webSocket(), nullptr);
+        std::unique_ptr<FullStream> stream = compact
+                                                 ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
+                                                 : std::make_unique<FullStream>(outcome.success(), outcome.failure());
+        stream->send(QUrl::fromLocalFile(clips().frames150),
+                     QStringLiteral("ws://127.0.0.1:%1/s").arg(silent.serverPort()));
+        EXPECT_NE(stream->webSocket(), nullptr);
+        return stream;
     }
     static websocket::Pong pong(qint64 value) { return {le(value)}; }
 };
@@ -290,9 +296,7 @@ TEST_F(StreamEventTest, PongsCountCloseOrAreIgnored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome;
-        std::unique_ptr<FullStream> stream = c.compact ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
-                                                       : std::make_unique<FullStream>(outcome.success(), outcome.failure());
-        start(*stream);
+        std::unique_ptr<FullStream> stream = start(c.compact, outcome);
         for (const websocket::Pong &p : c.pongs)
             stream->didReceive(p, nullptr);
         EXPECT_EQ(stream->pongCounter(), c.counted);
@@ -327,9 +331,7 @@ TEST_F(StreamEventTest, TheCancelledEventCountsOneMoreBeforeItJudges)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome;
-        std::unique_ptr<FullStream> stream = c.compact ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
-                                                       : std::make_unique<FullStream>(outcome.success(), outcome.failure());
-        start(*stream);
+        std::unique_ptr<FullStream> stream = start(c.compact, outcome);
         ASSERT_EQ(stream->queue().size(), c.compact ? 10u : 150u);
         for (int i = 0; i < c.pongs; ++i)
             stream->didReceive(pong(0), nullptr);
@@ -371,11 +373,10 @@ TEST_F(StreamEventTest, EventsEndTheTransferOnceAndLaterOnesAreIgnored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome;
-        FullStream stream(outcome.success(), outcome.failure());
-        start(stream);
-        stream.didReceive(c.event, nullptr);
-        stream.didReceive(websocket::Cancelled{}, nullptr);
-        stream.didReceive(websocket::Disconnected{}, nullptr);
+        std::unique_ptr<FullStream> stream = start(false, outcome);
+        stream->didReceive(c.event, nullptr);
+        stream->didReceive(websocket::Cancelled{}, nullptr);
+        stream->didReceive(websocket::Disconnected{}, nullptr);
         drainMainQueue();
         EXPECT_EQ(outcome.successes, 0);
         ASSERT_EQ(outcome.failures.size(), 1);
