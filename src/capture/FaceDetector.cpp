@@ -1,0 +1,106 @@
+#include "capture/FaceDetector.h"
+
+#include "core/MainQueue.h"
+#include "core/Settings.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <map>
+
+namespace kelvo {
+
+struct FaceDetector::Classifier {
+    QString path;
+    cv::CascadeClassifier cascade;
+    bool loaded = false;
+
+    explicit Classifier(const QString &file) : path(file)
+    {
+        // CascadeClassifier::load prints to stderr and may throw on a malformed file.
+        try {
+            loaded = QFileInfo(file).isFile() && cascade.load(file.toStdString());
+        } catch (const cv::Exception &) {
+            loaded = false;
+        }
+    }
+
+    std::optional<QList<QRectF>> find(const QImage &image, QString *error)
+    {
+        if (!loaded) {
+            if (error)
+                *error = QStringLiteral("the face cascade %1 could not be loaded").arg(path);
+            return std::nullopt;
+        }
+        if (image.isNull()) {
+            if (error)
+                *error = QStringLiteral("the frame is empty");
+            return std::nullopt;
+        }
+        QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        cv::Mat view(gray.height(), gray.width(), CV_8UC1, gray.bits(), size_t(gray.bytesPerLine()));
+        cv::Mat equalized;
+        cv::equalizeHist(view, equalized);
+        // Faces smaller than a tenth of the frame's short side are noise for a selfie clip.
+        const int smallest = std::max(24, std::min(gray.width(), gray.height()) / 10);
+        std::vector<cv::Rect> found;
+        try {
+            cascade.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+        } catch (const cv::Exception &exception) {
+            if (error)
+                *error = QString::fromStdString(exception.what());
+            return std::nullopt;
+        }
+        QList<QRectF> boxes;
+        for (const cv::Rect &rect : found)
+            boxes.append(QRectF(double(rect.x) / gray.width(), double(rect.y) / gray.height(),
+                                double(rect.width) / gray.width(), double(rect.height) / gray.height()));
+        return boxes;
+    }
+};
+
+FaceDetector::FaceDetector(std::weak_ptr<FaceDetectorDelegate> delegate, QObject *parent)
+    : QObject(parent), m_delegate(std::move(delegate)), m_classifier(std::make_unique<Classifier>(cascadePath()))
+{
+}
+
+FaceDetector::~FaceDetector() = default;
+
+QString FaceDetector::cascadePath()
+{
+    return Settings::value(QString::fromLatin1(cascadePathKey), QString::fromLatin1(defaultCascadePath)).toString();
+}
+
+void FaceDetector::detection(const PixelBuffer &imageBuffer)
+{
+    QString error;
+    const std::optional<QList<QRectF>> faces = m_classifier->find(imageBuffer.toImage(), &error);
+    QPointer<FaceDetector> self(this);
+    MainQueue::post([self, faces, error] {
+        if (!self)
+            return;
+        const std::shared_ptr<FaceDetectorDelegate> delegate = self->m_delegate.lock();
+        if (!delegate)
+            return;
+        if (faces)
+            delegate->didDetectFaces(*faces);
+        else
+            delegate->didFailDetection(CustomError(error));
+    });
+}
+
+std::optional<QList<QRectF>> FaceDetector::detectFaces(const QImage &image, QString *error, const QString &path)
+{
+    // One loaded cascade per thread and file: loading takes far longer than a search.
+    thread_local std::map<QString, std::unique_ptr<Classifier>> classifiers;
+    const QString file = path.isEmpty() ? cascadePath() : path;
+    std::unique_ptr<Classifier> &classifier = classifiers[file];
+    if (!classifier)
+        classifier = std::make_unique<Classifier>(file);
+    return classifier->find(image, error);
+}
+
+} // namespace kelvo

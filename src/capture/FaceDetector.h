@@ -1,0 +1,54 @@
+#pragma once
+
+#include "api/Error.h"
+#include "capture/PixelBuffer.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+// Receives the outcome of FaceDetector::detection, always on the main queue.
+class FaceDetectorDelegate {
+public:
+    virtual ~FaceDetectorDelegate() = default;
+    virtual void didFailDetection(const Error &error) = 0;
+    // Each face's rectangle, normalised to the frame: x and width as fractions of the width,
+    // y and height as fractions of the height, origin at the top left.
+    virtual void didDetectFaces(const QList<QRectF> &boundingBoxes) = 0;
+};
+
+// Finds frontal faces in camera frames with OpenCV's Haar cascade. The cascade file is the
+// setting "faceDetectorCascadePath" (default: the one of the opencv-data package).
+class FaceDetector : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *cascadePathKey = "faceDetectorCascadePath";
+    static constexpr const char *defaultCascadePath =
+        "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+
+    explicit FaceDetector(std::weak_ptr<FaceDetectorDelegate> delegate, QObject *parent = nullptr);
+    ~FaceDetector() override;
+
+    // Looks for faces in the frame on the caller's thread and reports to the delegate on the
+    // main queue, unless this detector is gone by then.
+    void detection(const PixelBuffer &imageBuffer);
+
+    // The same search, answered at once; nothing (with the reason in `error`) when the cascade
+    // cannot be loaded or the image is empty.
+    static std::optional<QList<QRectF>> detectFaces(const QImage &image, QString *error = nullptr,
+                                                    const QString &cascadePath = {});
+    static QString cascadePath();
+
+private:
+    std::weak_ptr<FaceDetectorDelegate> m_delegate;
+    struct Classifier;
+    std::unique_ptr<Classifier> m_classifier;   // set up once, at construction
+};
+
+} // namespace kelvo

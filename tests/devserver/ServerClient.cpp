@@ -1,0 +1,98 @@
+#include "ServerClient.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QImage>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+QJsonObject Answer::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+Answer ServerClient::wait(QNetworkReply *reply)
+{
+    QElapsedTimer clock;
+    clock.start();
+    kelvo::test::waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(20));
+    Answer answer;
+    answer.milliseconds = clock.elapsed();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    answer.error = reply->error();
+    reply->deleteLater();
+    return answer;
+}
+
+Answer ServerClient::send(const QByteArray &method, const QString &pathOrUrl, const QByteArray &body, const Headers &headers)
+{
+    QNetworkRequest request(QUrl(pathOrUrl.startsWith(u'/') ? m_server.baseUrl() + pathOrUrl : pathOrUrl));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return wait(m_manager.sendCustomRequest(request, method, body));
+}
+
+Answer ServerClient::get(const QString &path, const QString &accessToken)
+{
+    return send("GET", path, {}, {{"Authorization", bearer(accessToken)}});
+}
+
+Answer ServerClient::upload(const QString &pathOrUrl, const QString &accessToken, const QByteArray &data,
+                            const QByteArray &fileName, const QByteArray &mimeType)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QByteArray("form-data; name=\"file\"; filename=\"" + fileName + "\""));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, mimeType);
+    part.setBody(data);
+    multipart->append(part);
+    QNetworkRequest request(QUrl(pathOrUrl.startsWith(u'/') ? m_server.baseUrl() + pathOrUrl : pathOrUrl));
+    request.setRawHeader("Authorization", bearer(accessToken));
+    QNetworkReply *reply = m_manager.post(request, multipart);
+    multipart->setParent(reply);
+    return wait(reply);
+}
+
+Answer ServerClient::registerUser(const QString &nationalCode, const QString &serial)
+{
+    const QJsonObject body{{"nationalCode", nationalCode}, {"nationalCardSerialNumber", serial}};
+    return send("POST", QStringLiteral("/users"), QJsonDocument(body).toJson(),
+                {{"Content-Type", "application/json"}});
+}
+
+Answer ServerClient::refresh(const QString &refreshToken, const QByteArray &basic)
+{
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), refreshToken);
+    return send("POST", QStringLiteral("/oauth/token"), form.toString(QUrl::FullyEncoded).toUtf8(),
+                {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Basic " + basic}});
+}
+
+QByteArray bearer(const QString &token)
+{
+    return "bearer " + token.toLatin1();
+}
+
+QByteArray portraitPng()
+{
+    QFile file(kelvo::test::testDataPath(QStringLiteral("face-portrait.png")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray blankPng()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+namespace kelvo::devserver {
+
+// What FFmpeg reads from a movie file: its first video stream, every frame decoded.
+struct ClipInfo {
+    bool ok = false;            // opened, had a video stream, and every frame decoded
+    QString error;
+    QString codec;
+    double durationSeconds = 0;
+    int frameCount = 0;         // frames decoded
+    int width = 0;
+    int height = 0;
+    QMap<int, QImage> frames;   // the frames asked for, by decoding order
+};
+
+// Decodes the whole clip; keeps the frames whose index is in `keep` as images.
+ClipInfo readClip(const QString &fileName, const QSet<int> &keep = {});
+
+} // namespace kelvo::devserver

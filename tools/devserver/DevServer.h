@@ -1,0 +1,117 @@
+#pragma once
+
+#include "HttpConnection.h"
+#include "RequestLog.h"
+#include "ServerSettings.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QTcpServer>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryFile;
+
+namespace kelvo::devserver {
+
+class WebSocketStream;
+
+// The development server: every endpoint of the verification protocol on one port, plain HTTP
+// and the frame stream's WebSocket, single-threaded on the Qt event loop. Tests create it
+// in-process, listen on port 0, and read back everything the SDK sent.
+class DevServer : public QObject {
+    Q_OBJECT
+public:
+    struct Tokens {
+        QString sessionId;
+        QString accessToken;
+        QString refreshToken;
+    };
+
+    explicit DevServer(QObject *parent = nullptr);
+    ~DevServer() override;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", no trailing slash.
+    QString baseUrl() const;
+
+    // What the server serves and how it behaves; may be changed at any time.
+    ServerSettings &settings() { return m_settings; }
+    const ServerSettings &settings() const { return m_settings; }
+
+    // Registers a user without a request (for tests that start after registration).
+    Tokens registerUser(const QString &nationalCode = QStringLiteral("0000000000"));
+    // The link GET /link/liveness hands out to this session under the current recording mode.
+    QString livenessLink(const QString &sessionId) const;
+    bool livenessPassed(const QString &sessionId) const;
+    // Every access token issued so far stops working (the refresh tokens stay valid).
+    void expireAccessTokens();
+
+    // What was received, oldest first.
+    const QList<RequestRecord> &requests() const { return m_requests; }
+    QList<RequestRecord> requestsTo(const QString &path) const;
+    const QList<StreamRecord> &streams() const { return m_streams; }
+    const QList<UploadRecord> &uploads() const { return m_uploads; }
+    void clearLogs();
+
+signals:
+    void requestHandled(const kelvo::devserver::RequestRecord &record);
+    void streamFinished(const kelvo::devserver::StreamRecord &record);
+    void uploadReceived(const kelvo::devserver::UploadRecord &record);
+
+private:
+    struct Session {
+        QString id;
+        QString nationalCode;
+        QString serial;
+        bool livenessPassed = false;
+        // The last clip received: a stream (index into m_streams) or an uploaded file.
+        int lastStream = -1;
+        std::shared_ptr<QTemporaryFile> lastUpload;
+    };
+    struct AccessToken {
+        QString sessionId;
+        QElapsedTimer age;
+        int calls = 0;
+        bool revoked = false;
+    };
+    enum class TokenCheck { Ok, Missing, Unknown, Expired };
+
+    void accept();
+    void handle(HttpConnection *connection, const HttpRequest &request);
+    void finish(HttpConnection *connection, RequestRecord record, HttpResponse response);
+    HttpResponse route(const HttpRequest &request, const QString &endpoint, RequestRecord &record,
+                       HttpConnection *connection, bool *upgraded);
+    HttpResponse shape(const QString &endpoint, HttpResponse response) const;
+    int delayFor(const QString &path, const QString &endpoint) const;
+
+    HttpResponse registration(const HttpRequest &request);
+    HttpResponse refresh(const HttpRequest &request);
+    HttpResponse link(const Session &session);
+    HttpResponse signature(const HttpRequest &request);
+    HttpResponse upload(const HttpRequest &request, Session &session);
+    HttpResponse livenessCheck(Session &session);
+    HttpResponse identify(const Session &session);
+    bool openStream(HttpConnection *connection, const HttpRequest &request, Session &session, HttpResponse *refusal);
+
+    TokenCheck checkBearer(const HttpRequest &request, bool countCall, QString *sessionId);
+    Tokens issueTokens(const QString &sessionId);
+    static HttpResponse reply(int status, const QString &message, const QString &path);
+    QString recordingMode() const;
+
+    ServerSettings m_settings;
+    QTcpServer m_server;
+    QHash<QString, Session> m_sessions;
+    QHash<QString, AccessToken> m_accessTokens;
+    QHash<QString, QString> m_refreshTokens;   // refresh token -> session id
+    QList<RequestRecord> m_requests;
+    QList<StreamRecord> m_streams;
+    QList<UploadRecord> m_uploads;
+};
+
+} // namespace kelvo::devserver

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace kelvo::devserver {
+
+// The server end of one WebSocket connection after its handshake: reads the client's frames
+// (masked, possibly fragmented), reports pings, binary and text messages, and writes pongs and
+// the close handshake. A protocol violation closes the connection with the matching close code.
+class WebSocketStream : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxMessageBytes = 16 * 1024 * 1024;
+
+    enum class Closed { ByClient, ByServer, Dropped, Broken };
+    Q_ENUM(Closed)
+
+    // Takes ownership of the socket; `pending` are bytes already read past the handshake.
+    WebSocketStream(QTcpSocket *socket, const QByteArray &pending, QObject *parent = nullptr);
+
+    void sendPong(const QByteArray &payload);
+    void sendText(const QString &text);
+    // Starts the close handshake; the connection ends when the client answers or soon after.
+    void close(quint16 code, const QByteArray &reason = {});
+    // Cuts the connection without a close frame.
+    void abort();
+    bool isOpen() const { return m_open; }
+
+signals:
+    void pingReceived(const QByteArray &payload);
+    void binaryReceived(const QByteArray &message);
+    void textReceived(const QByteArray &utf8);
+    void pongReceived(const QByteArray &payload);
+    void protocolError(const QString &what);
+    // Emitted once: how it ended, the close code the client sent (0 when none).
+    void finished(kelvo::devserver::WebSocketStream::Closed how, quint16 clientCode);
+
+private:
+    void readFrames();
+    void writeFrame(quint8 opcode, const QByteArray &payload);
+    void fail(quint16 code, const QString &what);
+    void finish(Closed how);
+
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+    QByteArray m_message;
+    quint8 m_messageOpcode = 0;
+    bool m_open = true;
+    bool m_closeSent = false;
+    bool m_serverInitiated = false;
+    bool m_finished = false;
+    quint16 m_clientCode = 0;
+};
+
+} // namespace kelvo::devserver

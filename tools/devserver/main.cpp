@@ -1,0 +1,106 @@
+// kelvo-devserver: the verification server on loopback, with scripted outcomes.
+
+#include "DevServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+using kelvo::devserver::DevServer;
+using kelvo::devserver::ServerSettings;
+
+int main(int argc, char *argv[])
+{
+    // Images are decoded with QImage: a GUI application, but it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvo-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Development server for the Kelvo SDK: registration, tokens, liveness link, signature and "
+                       "video upload, frame stream, liveness check and identify, on loopback.\n\n")
+        + ServerSettings::scenarioHelp());
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"),
+                                        QStringLiteral("Address to listen on (default 127.0.0.1; anything else "
+                                                       "exposes the server beyond this machine)."),
+                                        QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("JSON file: the served Config, or {\"config\": {...}, "
+                                                         "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
+                                                         "\"streamUserAgent\", \"cascadePath\"}."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+                                            QStringLiteral("A scenario (see above); repeatable."),
+                                            QStringLiteral("SCENARIO"));
+    const QCommandLineOption modeOption(QStringLiteral("recording-mode"),
+                                        QStringLiteral("Served recordingMode: full, compact or video."),
+                                        QStringLiteral("MODE"));
+    const QCommandLineOption clientOption(QStringLiteral("client-id"),
+                                          QStringLiteral("Client identifier of the token request (default vomera)."),
+                                          QStringLiteral("ID"));
+    const QCommandLineOption secretOption(QStringLiteral("client-secret"),
+                                          QStringLiteral("Client password of the token request (default plinta)."),
+                                          QStringLiteral("SECRET"));
+    const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
+                                            QStringLiteral("Seconds an access token lives (default 3600)."),
+                                            QStringLiteral("SECONDS"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No per-request log lines."));
+    parser.addOptions({portOption, bindOption, configOption, scenarioOption, modeOption, clientOption, secretOption,
+                       lifetimeOption, quietOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const auto fail = [&](const QString &message) {
+        err << "kelvo-devserver: " << message << Qt::endl;
+        return 2;
+    };
+
+    DevServer server;
+    ServerSettings &settings = server.settings();
+    QString error;
+    if (parser.isSet(configOption) && !settings.loadFile(parser.value(configOption), &error))
+        return fail(error);
+    if (parser.isSet(modeOption)) {
+        const QString mode = parser.value(modeOption);
+        if (mode != QLatin1String("full") && mode != QLatin1String("compact") && mode != QLatin1String("video"))
+            return fail(QStringLiteral("--recording-mode takes full, compact or video"));
+        settings.config.insert(QStringLiteral("recordingMode"), mode);
+    }
+    if (parser.isSet(clientOption))
+        settings.clientId = parser.value(clientOption);
+    if (parser.isSet(secretOption))
+        settings.clientSecret = parser.value(secretOption);
+    if (parser.isSet(lifetimeOption)) {
+        bool ok = false;
+        settings.tokenLifetimeSeconds = parser.value(lifetimeOption).toInt(&ok);
+        if (!ok || settings.tokenLifetimeSeconds < 1)
+            return fail(QStringLiteral("--token-lifetime takes a positive number of seconds"));
+    }
+    for (const QString &scenario : parser.values(scenarioOption)) {
+        if (!settings.applyScenario(scenario, &error))
+            return fail(error);
+    }
+    if (parser.isSet(quietOption))
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvo.devserver.info=false"));
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return fail(QStringLiteral("--port takes a number from 0 to 65535"));
+    const QHostAddress address(parser.value(bindOption));
+    if (address.isNull())
+        return fail(QStringLiteral("--bind takes an IP address"));
+    if (!server.listen(address, quint16(port)))
+        return fail(QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port));
+
+    QTextStream out(stdout);
+    out << "kelvo-devserver listening on " << server.baseUrl() << Qt::endl;
+    return app.exec();
+}
