@@ -166,8 +166,9 @@ TEST(RecordDecoding, FlatReplyAndTextEncodings)
     EXPECT_EQ(*reply, (StringResponse{QStringLiteral("t"), 200, QString(), QStringLiteral("امضا ذخیره شد"),
                                       QStringLiteral("/file/uploadSignature")}));
     // Escaped characters arrive decoded, the same as from the raw bytes.
-    EXPECT_EQ(decodeRecord<StringResponse>(QByteArray(R"({"message":"\u0627\u0645\u0636\u0627 \"ok\""})"))->message,
-              QStringLiteral("امضا \"ok\""));
+    const auto escaped = decodeRecord<StringResponse>(QByteArray(R"({"message":"\u0627\u0645\u0636\u0627 \"ok\""})"));
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->message, QStringLiteral("امضا \"ok\""));
 }
 
 // A realistic registration reply, every record and field of it.
