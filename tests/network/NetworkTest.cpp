@@ -121,6 +121,33 @@ TEST_F(NetworkAcceptance, ATransportFailureReachesTheRetrierWithoutAStatus)
     EXPECT_EQ(interceptor.offered[0].statusCode, 0);
 }
 
+// The body text is read in the charset the reply names, else as UTF-8.
+TEST_F(NetworkAcceptance, TheBodyTextFollowsTheReplysCharset)
+{
+    struct Case {
+        QByteArray contentType;
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"application/json", R"({"message":"سرویس"})", QString::fromUtf8(R"({"message":"سرویس"})")},
+        {"text/plain; charset=ISO-8859-1", "caf\xe9", QStringLiteral("caf\u00e9")},
+        {"text/plain; charset=\"utf-8\"", "\xd8\xb3", QStringLiteral("\u0633")},
+    };
+    Network network(sessionWith(nullptr), base());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.contentType.toStdString());
+        devserver::ScriptedReply reply;
+        reply.path = "/identify";
+        reply.body = c.body;
+        reply.contentType = c.contentType;
+        server().settings().scenarios.scripted.append(reply);
+        const Outcome outcome = await(network.get("/identify"));
+        ASSERT_TRUE(outcome.result && outcome.result->isSuccess());
+        EXPECT_EQ(*outcome.result->value(), c.text);
+    }
+}
+
 class NetworkAddress : public NetworkTest {};
 
 // The full address is the base address followed by the path, as text: nothing is added,
