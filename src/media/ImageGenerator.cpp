@@ -79,7 +79,11 @@ struct ImageGenerator::Private {
 
 bool ImageGenerator::Private::open(const QString &path)
 {
-    int result = avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr);
+    // Only ever a local file: the path is never read as another protocol's address.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int result = avformat_open_input(&format, ("file:" + QFile::encodeName(path)).constData(), nullptr, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = ffmpegError(result);
         format = nullptr;

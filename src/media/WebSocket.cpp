@@ -79,16 +79,16 @@ void WebSocket::connect()
             if (m_allowSelfSigned && onlySelfSigned(errors))
                 m_socket->ignoreSslErrors(errors);
         });
-        m_handshakeTimer = new QTimer(socket);
-        m_handshakeTimer->setSingleShot(true);
-        QObject::connect(m_handshakeTimer, &QTimer::timeout, socket, [this] { onHandshakeTimeout(); });
+        m_deadline = new QTimer(socket);
+        m_deadline->setSingleShot(true);
+        QObject::connect(m_deadline, &QTimer::timeout, socket, [this] { onDeadline(); });
         watchReachability();
     }
     m_closingByUs = false;
     m_opened = false;
     m_ended = false;
     if (m_request.transferTimeout() > 0)
-        m_handshakeTimer->start(m_request.transferTimeout());
+        m_deadline->start(m_request.transferTimeout());
     m_socket->open(m_request);
 }
 
@@ -97,10 +97,13 @@ void WebSocket::disconnect(quint16 closeCode)
     if (!m_socket || m_ended)
         return;
     m_closingByUs = true;
-    m_handshakeTimer->stop();
+    m_deadline->stop();
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_opened) {
         m_socket->close(QWebSocketProtocol::CloseCode(closeCode));
-        return;  // the end arrives through QWebSocket::disconnected
+        // The end arrives through QWebSocket::disconnected; a peer that never answers the close
+        // is cut off after the handshake time-out (5 s without one).
+        m_deadline->start(m_request.transferTimeout() > 0 ? m_request.transferTimeout() : 5000);
+        return;
     }
     m_ended = true;
     m_socket->abort();
@@ -153,7 +156,7 @@ void WebSocket::complete(Completion completion)
 
 void WebSocket::onConnected()
 {
-    m_handshakeTimer->stop();
+    m_deadline->stop();
     m_opened = true;
     // QWebSocket keeps the handshake response headers to itself: the event carries none.
     websocket::Connected event;
@@ -162,7 +165,7 @@ void WebSocket::onConnected()
 
 void WebSocket::onDisconnected()
 {
-    m_handshakeTimer->stop();
+    m_deadline->stop();
     if (m_ended)
         return;
     m_ended = true;
@@ -182,16 +185,21 @@ void WebSocket::onError()
     // A connection the peer dropped ends as "disconnected" through onDisconnected().
     if (m_opened && m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return;
-    m_handshakeTimer->stop();
+    m_deadline->stop();
     m_ended = true;
     deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), m_socket->errorString()))});
 }
 
-void WebSocket::onHandshakeTimeout()
+void WebSocket::onDeadline()
 {
-    if (m_ended || m_opened)
+    if (m_ended)
         return;
     m_ended = true;
+    if (m_opened) {  // our close was never answered
+        m_socket->abort();
+        deliver(websocket::Cancelled{});
+        return;
+    }
     m_socket->abort();
     deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
                                                     QStringLiteral("The opening handshake timed out")))});

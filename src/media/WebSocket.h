@@ -30,7 +30,8 @@ public:
 // - events and write completions arrive one at a time on the main queue, never inside the
 //   call that caused them;
 // - after our own disconnect() the end of the connection arrives as the cancelled event,
-//   never as the disconnected one; a close by the peer arrives as disconnected.
+//   never as the disconnected one, also when the peer never answers the close (it is cut off
+//   after the handshake time-out); a close by the peer arrives as disconnected.
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
 // reachability while a connection is open.
@@ -65,14 +66,14 @@ private:
     void onConnected();
     void onDisconnected();
     void onError();
-    void onHandshakeTimeout();
+    void onDeadline();
     void watchReachability();
 
     QNetworkRequest m_request;
     bool m_allowSelfSigned = false;
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<QWebSocket> m_socket;
-    QTimer *m_handshakeTimer = nullptr;  // owned by m_socket
+    QTimer *m_deadline = nullptr;  // the handshake, or our close, must finish before it fires; owned by m_socket
     bool m_closingByUs = false;  // our disconnect() ends the connection as "cancelled"
     bool m_ended = true;         // the end of the current connection has been reported
     bool m_opened = false;       // the handshake completed

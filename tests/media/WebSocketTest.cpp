@@ -3,7 +3,15 @@
 #include "core/MainQueue.h"
 #include "media/WebSocket.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -215,6 +223,96 @@ TEST(WebSocket, NothingArrivesAfterTheClientHasGone)
     }
     test::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+// Completes the opening handshake by hand and then ignores everything, the close included.
+class DeafServer : public QObject {
+public:
+    QTcpServer server;
+    QList<QTcpSocket *> peers;
+
+    DeafServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            peers.append(peer);
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                static const QByteArray marker = "Sec-WebSocket-Key: ";
+                const QByteArray request = peer->readAll();
+                const qsizetype at = request.indexOf(marker);
+                if (at < 0)
+                    return;  // frames after the handshake: ignored
+                const QByteArray key = request.mid(at + marker.size(), request.indexOf("\r\n", at) - at - marker.size());
+                const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                                   QCryptographicHash::Sha1)
+                                              .toBase64();
+                peer->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+            });
+        });
+    }
+};
+
+TEST(WebSocket, ACloseThePeerNeverAnswersStillEndsAsCancelled)
+{
+    DeafServer deaf;
+    Recorder recorder;
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(deaf.server.serverPort())));
+    request.setTransferTimeout(300);
+    WebSocket socket(request, false);
+    socket.setDelegate(&recorder);
+    socket.connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
+    socket.disconnect();
+    ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Cancelled>() == 1; }));
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+// A wss server whose certificate is self-signed: refused unless the switch allows it.
+TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+
+    QWebSocketServer server(QStringLiteral("tls"), QWebSocketServer::SecureMode);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QFile keyFile(key);
+    QFile certificateFile(certificate);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QList<QWebSocket *> peers;
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server,
+                     [&] { peers.append(server.nextPendingConnection()); });
+
+    for (bool allowSelfSigned : {false, true}) {
+        SCOPED_TRACE(allowSelfSigned);
+        Recorder recorder;
+        QNetworkRequest request(QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(server.serverPort())));
+        request.setTransferTimeout(5000);
+        WebSocket socket(request, allowSelfSigned);
+        socket.setDelegate(&recorder);
+        socket.connect();
+        ASSERT_TRUE(waitUntil([&] { return !recorder.events.empty(); }));
+        if (allowSelfSigned) {
+            EXPECT_TRUE(std::holds_alternative<websocket::Connected>(recorder.events.front()));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<websocket::ErrorEvent>(recorder.events.front()));
+        }
+    }
 }
 
 } // namespace
