@@ -39,9 +39,12 @@ QString firstCharacters(const QString &text, int count)
 BaseTextField::BaseTextField(QWidget *parent) : QLineEdit(parent)
 {
     config();
-    // textChanged (any change) comes before textEdited (a user's edit): it keeps the text
-    // before the latest change, which an edit is measured against.
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = std::exchange(m_accepted, text); });
+    // Any change (textChanged) keeps the text before it, which a user's edit (textEdited) is
+    // measured against, whichever of the two signals comes first.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (text() != m_accepted)
+            m_previous = std::exchange(m_accepted, text());
+    });
     connect(this, &QLineEdit::textEdited, this, &BaseTextField::onTextEdited);
 }
 
@@ -57,17 +60,35 @@ void BaseTextField::config()
     m_accepted = text();
 }
 
+// The field keeps one bottom border; focus changes recolour it (creating widgets while focus
+// moves, for instance while the window closes, is not safe).
 void BaseTextField::replaceBorder(const QColor &color)
 {
-    if (!m_borders.isEmpty())
-        delete m_borders.takeFirst();
-    qDeleteAll(m_borders);
-    m_borders = addBottomBorder(this, color, LayoutConstant::borderTickness);
+    if (m_borders.isEmpty() || !m_borders.first()) {
+        m_borders.clear();
+        for (QWidget *border : addBottomBorder(this, color, LayoutConstant::borderTickness))
+            m_borders.append(border);
+        return;
+    }
+    QWidget *border = m_borders.first();
+    QPalette palette = border->palette();
+    palette.setColor(QPalette::Window, color);
+    border->setPalette(palette);
+}
+
+QList<QWidget *> BaseTextField::borders() const
+{
+    QList<QWidget *> views;
+    for (const QPointer<QWidget> &border : m_borders) {
+        if (border)
+            views.append(border);
+    }
+    return views;
 }
 
 QString BaseTextField::proposedText(int start, int length, const QString &replacement) const
 {
-    QString current = m_inEdit ? m_previous : text();
+    QString current = m_inEdit ? m_editBase : text();
     return toEnglishNumber(current.replace(start, length, replacement));
 }
 
@@ -88,7 +109,7 @@ bool BaseTextField::shouldChangeCharacters(int start, int length, const QString 
 void BaseTextField::onTextEdited(const QString &edited)
 {
     // The edit as a replacement of one range of the accepted text.
-    const QString before = m_previous;
+    const QString before = m_accepted == edited ? m_previous : m_accepted;
     int prefix = 0;
     const int shorter = int(std::min(before.size(), edited.size()));
     while (prefix < shorter && before.at(prefix) == edited.at(prefix))
@@ -99,6 +120,7 @@ void BaseTextField::onTextEdited(const QString &edited)
     const int length = int(before.size()) - prefix - suffix;
     const QString replacement = edited.mid(prefix, edited.size() - prefix - suffix);
 
+    m_editBase = before;
     m_inEdit = true;
     const bool accepted = shouldChangeCharacters(prefix, length, replacement);
     m_inEdit = false;
@@ -106,9 +128,11 @@ void BaseTextField::onTextEdited(const QString &edited)
         const int cursor = std::min(prefix + length, int(before.size()));
         setText(before);
         setCursorPosition(cursor);
-        return;
+    } else {
+        didChangeText();
     }
-    didChangeText();
+    m_previous = before;
+    m_accepted = text();
 }
 
 // An accepted edit: the digits are shown in Persian.

@@ -3,6 +3,7 @@
 #include "ui/presentation/InterfaceFile.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 
@@ -32,7 +33,8 @@ public:
     // (while a user's edit is judged: of the text before it).
     virtual bool shouldChangeCharacters(int start, int length, const QString &replacement);
 
-    const QList<QWidget *> &borders() const { return m_borders; }
+    // The bottom border (one view).
+    QList<QWidget *> borders() const;
 
 protected:
     // The text before the edit under consideration with the range replaced, in ASCII digits.
@@ -48,10 +50,11 @@ private:
     void didChangeText();
     void replaceBorder(const QColor &color);
 
-    QList<QWidget *> m_borders;
+    QList<QPointer<QWidget>> m_borders;
     int m_maximumChar = 255;
     QString m_accepted;  // the text now
     QString m_previous;  // the text before the latest change
+    QString m_editBase;  // the text a user's edit is judged against
     bool m_inEdit = false;
 };
 

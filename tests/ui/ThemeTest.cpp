@@ -1,0 +1,232 @@
+#include "TestSupport.h"
+
+#include "core/Settings.h"
+#include "ui/presentation/Appearance.h"
+#include "ui/theme/Assest.h"
+#include "ui/theme/Color.h"
+#include "ui/theme/Font.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QFontInfo>
+#include <QLoggingCategory>
+#include <QFontMetrics>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::test {
+namespace {
+
+TEST(ColorFrom, ReadsSixHexDigitsAndNothingElse)
+{
+    const QColor teal(0x2d, 0xb5, 0xbd);
+    struct Case {
+        const char *text;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"#2db5bd", teal},
+        {"2db5bd", teal},
+        {"#2DB5BD", teal},
+        {"  #2db5bd \n", teal},
+        {"##2db5bd", teal},            // every "#" goes
+        {"#2db5b", grayColor()},       // one digit short
+        {"#2db5bd0", grayColor()},     // one too many
+        {"", grayColor()},
+        {"#2dxxbd", QColor(0, 0, 0x2d)},  // reading stops at "X": 0x2D so far
+        {"zzzzzz", QColor(0, 0, 0)},      // nothing read
+        {"0x2db5", QColor(0, 0x2d, 0xb5)},  // a scanner's "0x" prefix
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(colorFrom(QString::fromUtf8(test.text)), test.expected);
+    }
+}
+
+TEST(ColorFrom, RandomColoursAreOpaqueAndVary)
+{
+    QSet<QRgb> seen;
+    for (int i = 0; i < 20; ++i) {
+        const QColor color = randomColor();
+        EXPECT_EQ(color.alpha(), 255);
+        seen.insert(color.rgb());
+    }
+    EXPECT_GT(seen.size(), 1);
+}
+
+class Themes : public ::testing::Test {
+protected:
+    SettingsSandbox settings;
+    ThemeManager &manager = ThemeManager::sharedInstance();
+};
+
+TEST_F(Themes, NothingStoredReadsAsLightAndYekan)
+{
+    EXPECT_EQ(manager.current()->name(), ThemeName::light);
+    EXPECT_EQ(manager.currenFont()->name(), FontName::yekan);
+}
+
+TEST_F(Themes, AppliedThemeAndFontPersistUnderTheirKeys)
+{
+    manager.apply(DarkTheme());
+    EXPECT_EQ(Settings::value(QStringLiteral("selectedThemeKey")).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(manager.current()->name(), ThemeName::dark);
+    manager.apply(LightTheme());
+    EXPECT_EQ(Settings::value(QStringLiteral("selectedThemeKey")).toString(), QStringLiteral("light"));
+    EXPECT_EQ(manager.current()->name(), ThemeName::light);
+
+    manager.apply(Yekan());
+    EXPECT_EQ(Settings::value(QStringLiteral("selectedFontKey")).toString(), QStringLiteral("yekan"));
+
+    // What another process finds in the same file.
+    QSettings file(settings.path(), QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("selectedFontKey")).toString(), QStringLiteral("yekan"));
+}
+
+TEST_F(Themes, UnknownStoredNamesReadAsTheDefaults)
+{
+    for (const char *stored : {"sepia", "Dark", ""}) {
+        SCOPED_TRACE(stored);
+        Settings::setValue(QStringLiteral("selectedThemeKey"), QString::fromUtf8(stored));
+        Settings::setValue(QStringLiteral("selectedFontKey"), QString::fromUtf8(stored));
+        EXPECT_EQ(manager.current()->name(), ThemeName::light);
+        EXPECT_EQ(manager.currenFont()->name(), FontName::yekan);
+    }
+}
+
+TEST_F(Themes, ApplyingAThemeSetsTheAppearanceDefaults)
+{
+    DarkTheme dark;
+    manager.apply(dark);
+    const Appearance &appearance = Appearance::shared();
+    EXPECT_EQ(appearance.navigationBar.barStyle, BarStyle::black);
+    EXPECT_EQ(appearance.navigationBar.tintColor, dark.tintColor());
+    EXPECT_EQ(appearance.navigationBar.barTintColor, dark.negativeBackgroundColor());
+    EXPECT_EQ(appearance.navigationBar.titleTextColor, dark.titleTextColor());
+    EXPECT_EQ(appearance.tabBar.barStyle, BarStyle::black);
+    EXPECT_NEAR(appearance.switchControl.onTintColor->alphaF(), 0.3, 0.01);
+    EXPECT_EQ(appearance.switchControl.onTintColor->rgb(), dark.tintColor().rgb());
+    EXPECT_EQ(appearance.switchControl.thumbTintColor, dark.tintColor());
+    EXPECT_EQ(appearance.titleLabel.textColor, dark.titleTextColor());
+    EXPECT_EQ(appearance.textLabel.textColor, dark.textColor());
+    EXPECT_EQ(appearance.subtitleLabel.textColor, dark.subtitleTextColor());
+    EXPECT_EQ(appearance.customButton.backgroundColor, dark.secondaryBackgroundColor());
+    EXPECT_EQ(appearance.customButton.titleColor, dark.buttonTextColor());
+    EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft);
+    manager.apply(LightTheme());
+    EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft);  // whatever the theme
+    EXPECT_EQ(appearance.titleLabel.textColor, colorFrom(QStringLiteral("#939393")));
+}
+
+// The font registration's four failures, each a single console line.
+class FontRegistration : public ::testing::Test {
+protected:
+    static QStringList &lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+    static void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (QByteArray(context.category) == "kelvo")
+            lines().append(message);
+    }
+    // The lines are heard even where the host (or the environment) silenced the category.
+    static void hearKelvo(QLoggingCategory *category)
+    {
+        if (QByteArray(category->categoryName()) == "kelvo")
+            category->setEnabled(QtInfoMsg, true);
+        else if (previousFilter())
+            previousFilter()(category);
+    }
+    static QLoggingCategory::CategoryFilter &previousFilter()
+    {
+        static QLoggingCategory::CategoryFilter filter = nullptr;
+        return filter;
+    }
+    void SetUp() override
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(capture);
+        previousFilter() = QLoggingCategory::installFilter(hearKelvo);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::installFilter(previousFilter());
+    }
+
+    QtMessageHandler previous = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(FontRegistration, EachFailureIsReportedAndLeavesTheFontUnregistered)
+{
+    QFile empty(dir.filePath(QStringLiteral("empty.ttf")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile garbage(dir.filePath(QStringLiteral("garbage.ttf")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a font at all");
+    garbage.close();
+    QDir(dir.path()).mkdir(QStringLiteral("folder.ttf"));
+
+    struct Case {
+        const char *file;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"missing.ttf", "UIFont+:  Failed to register font - path for resource not found."},
+        {"folder.ttf", "UIFont+:  Failed to register font - font data could not be loaded."},
+        {"empty.ttf", "UIFont+:  Failed to register font - data provider could not be loaded."},
+        {"garbage.ttf", "UIFont+:  Failed to register font - font could not be loaded."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.file);
+        lines().clear();
+        EXPECT_FALSE(registerFont(QString::fromUtf8(test.file), dir.path()));
+        EXPECT_EQ(lines(), QStringList{QString::fromUtf8(test.line)});
+        EXPECT_FALSE(registeredFamily(QString::fromUtf8(test.file), dir.path()));
+    }
+}
+
+TEST_F(FontRegistration, ARealFontRegistersOnceAndSilently)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/kelvo/fonts/Vazirmatn-Regular.ttf"), dir.filePath(QStringLiteral("Face.ttf"))));
+    EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
+    EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_EQ(registeredFamily(QStringLiteral("Face.ttf"), dir.path()), QStringLiteral("Vazirmatn"));
+}
+
+TEST_F(FontRegistration, WithoutTheYekanFilesEveryFaceFallsBackToTheSystemFontAt12)
+{
+    if (QFile::exists(QStringLiteral(":/kelvo/fonts/Yekan_Bakh_Regular.ttf")))
+        GTEST_SKIP() << "this build ships the Yekan Bakh files";
+    Yekan yekan;
+    EXPECT_EQ(lines().size(), 3);  // one line per missing file
+    for (const QFont &face : {yekan.normal(), yekan.bold(), yekan.italic()}) {
+        EXPECT_EQ(face.pixelSize(), 12);
+        // The shipped Persian typeface, so that Persian text has glyphs.
+        EXPECT_EQ(QFontInfo(face).family(), QStringLiteral("Vazirmatn"));
+        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x0628)));  // Arabic letter beh
+        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x06F5)));  // Persian digit five
+    }
+    EXPECT_GT(yekan.bold().weight(), yekan.normal().weight());
+}
+
+TEST(Assest, EveryNamedImageIsShipped)
+{
+    for (const QIcon &image : {Assest::livenessSuccessIcon(), Assest::livnessErrorIcon(), Assest::errorIcon(), Assest::infoIcon(),
+                               Assest::signatureIcon(), Assest::manIcon(), Assest::wifidisconnected(), Assest::back()}) {
+        ASSERT_FALSE(image.isNull());
+        const QImage drawn = image.pixmap(48, 48).toImage();
+        EXPECT_FALSE(drawn.isNull());
+        EXPECT_NE(drawn.pixelColor(24, 24), drawn.pixelColor(0, 0));  // something is drawn
+    }
+    EXPECT_TRUE(Assest::named(QStringLiteral("no-such-image")).isNull());
+}
+
+} // namespace
+} // namespace kelvo::test
