@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -236,6 +237,30 @@ TEST_F(DevServerStream, HandshakeChecksBearerAndUserAgent)
 
     const DevServer::Tokens other = server.registerUser();
     EXPECT_FALSE(connectStream(bearer(other.accessToken)));   // someone else's link
+}
+
+TEST_F(DevServerStream, PongsCanBeHeldBack)
+{
+    server.settings().scenarios.delaysMs.insert(QStringLiteral("/stream"), 250);
+    ASSERT_TRUE(connectStream(bearer(tokens.accessToken)));
+    QElapsedTimer clock;
+    clock.start();
+    socket.ping(indexPayload(0));
+    ASSERT_TRUE(waitUntil([&] { return !pongs.isEmpty(); }));
+    EXPECT_GE(clock.elapsed(), 240);
+    EXPECT_EQ(pongs[0], indexPayload(0));
+}
+
+TEST_F(DevServerStream, ClearedLogsForgetTheClip)
+{
+    ASSERT_TRUE(connectStream(bearer(tokens.accessToken)));
+    sendFrames(12, jpeg(portraitPng()));
+    server.clearLogs();   // while the stream is still open
+    announce({2, 5, 8, 11});
+    socket.close();
+    waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    EXPECT_TRUE(server.streams().isEmpty());
+    EXPECT_EQ(client.get(QStringLiteral("/livenessCheck"), tokens.accessToken).status, 400);
 }
 
 TEST_F(DevServerStream, StreamIsDroppedAfterNFrames)

@@ -183,11 +183,18 @@ void DevServer::clearLogs()
 {
     m_requests.clear();
     m_uploads.clear();
-    // Stream records stay addressable by index while connections are open; empty them instead.
-    for (StreamRecord &stream : m_streams)
-        stream = StreamRecord{stream.sessionId, stream.mode, {}, {}, {}, {}, {}, {}, 0, {}, stream.end, 0};
-    for (Session &session : m_sessions)
+    m_streamsCleared += int(m_streams.size());
+    m_streams.clear();
+    for (Session &session : m_sessions) {
         session.lastStream = -1;
+        session.lastUpload.reset();
+    }
+}
+
+StreamRecord *DevServer::streamAt(int number)
+{
+    const int position = number - m_streamsCleared;
+    return position >= 0 && position < m_streams.size() ? &m_streams[position] : nullptr;
 }
 
 DevServer::Tokens DevServer::registerUser(const QString &nationalCode)
@@ -594,8 +601,8 @@ HttpResponse DevServer::livenessCheck(Session &session)
     const QString cascade = m_settings.cascadePath;
     const FaceCounter faces = [cascade](const QImage &image, QString *error) { return countFaces(cascade, image, error); };
     Verdict verdict;
-    if (session.lastStream >= 0 && session.lastStream < m_streams.size())
-        verdict = judgeStream(m_streams.at(session.lastStream), m_settings.config, faces);
+    if (const StreamRecord *stream = streamAt(session.lastStream))
+        verdict = judgeStream(*stream, m_settings.config, faces);
     else if (session.lastUpload)
         verdict = judgeClip(session.lastUpload->fileName(), m_settings.config, faces);
     else
@@ -644,41 +651,51 @@ bool DevServer::openStream(HttpConnection *connection, const HttpRequest &reques
     record.sessionId = session.id;
     record.mode = recordingMode();
     record.handshakeHeaders = request.headers;
-    const int index = int(m_streams.size());
+    const int index = m_streamsCleared + int(m_streams.size());
     m_streams.append(record);
     session.lastStream = index;
     session.lastUpload.reset();
     session.livenessPassed = false;
 
     auto *stream = new WebSocketStream(socket, pending, this);
+    stream->setPongDelay(delayFor(request.path, QStringLiteral("/stream")));
     auto pendingIndex = std::make_shared<std::optional<qint64>>();
     connect(stream, &WebSocketStream::pingReceived, this, [this, index, pendingIndex](const QByteArray &payload) {
-        StreamRecord &record = m_streams[index];
-        record.rawPings.append(payload);
+        StreamRecord *record = streamAt(index);
+        if (!record)
+            return;
+        record->rawPings.append(payload);
         if (payload.size() < 8)
             return;
         const qint64 value = qFromLittleEndian<qint64>(payload.constData());
-        record.pings.append(value);
+        record->pings.append(value);
         if (value >= 0)
             *pendingIndex = value;
     });
     connect(stream, &WebSocketStream::binaryReceived, this, [this, index, pendingIndex, stream](const QByteArray &message) {
-        StreamRecord &record = m_streams[index];
+        StreamRecord *record = streamAt(index);
         if (!pendingIndex->has_value()) {
-            ++record.unpairedImages;
-            record.protocolError = QStringLiteral("an image arrived without its index ping");
+            if (record) {
+                ++record->unpairedImages;
+                record->protocolError = QStringLiteral("an image arrived without its index ping");
+            }
             stream->close(1008, "image without index");
             return;
         }
-        record.frames.append({**pendingIndex, message});
+        const qint64 frameIndex = **pendingIndex;
         pendingIndex->reset();
+        if (!record)
+            return;
+        record->frames.append({frameIndex, message});
         const int dropAfter = m_settings.scenarios.dropStreamAfterFrames;
-        if (dropAfter >= 0 && record.frames.size() >= dropAfter)
+        if (dropAfter >= 0 && record->frames.size() >= dropAfter)
             stream->abort();
     });
     connect(stream, &WebSocketStream::textReceived, this, [this, index](const QByteArray &utf8) {
-        StreamRecord &record = m_streams[index];
-        record.texts.append(utf8);
+        StreamRecord *record = streamAt(index);
+        if (!record)
+            return;
+        record->texts.append(utf8);
         const QJsonDocument document = QJsonDocument::fromJson(utf8);
         const QJsonValue list = document.object().value("li");
         if (!list.isArray())
@@ -690,14 +707,18 @@ bool DevServer::openStream(HttpConnection *connection, const HttpRequest &reques
                 return;
             indexes.append(qint64(value));
         }
-        record.li = indexes;
+        record->li = indexes;
     });
     connect(stream, &WebSocketStream::protocolError, this, [this, index](const QString &what) {
-        m_streams[index].protocolError = what;
+        if (StreamRecord *record = streamAt(index))
+            record->protocolError = what;
     });
     connect(stream, &WebSocketStream::finished, this,
             [this, index](WebSocketStream::Closed how, quint16 clientCode) {
-                StreamRecord &record = m_streams[index];
+                StreamRecord *found = streamAt(index);
+                if (!found)
+                    return;
+                StreamRecord &record = *found;
                 record.clientCloseCode = clientCode;
                 switch (how) {
                 case WebSocketStream::Closed::ByClient: record.end = StreamRecord::End::ClosedByClient; break;

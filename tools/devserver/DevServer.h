@@ -57,6 +57,7 @@ public:
     QList<RequestRecord> requestsTo(const QString &path) const;
     const QList<StreamRecord> &streams() const { return m_streams; }
     const QList<UploadRecord> &uploads() const { return m_uploads; }
+    // Forgets the logs, and with them the clips the sessions have sent so far.
     void clearLogs();
 
 signals:
@@ -70,7 +71,7 @@ private:
         QString nationalCode;
         QString serial;
         bool livenessPassed = false;
-        // The last clip received: a stream (index into m_streams) or an uploaded file.
+        // The last clip received: a stream (its number, see streamAt) or an uploaded file.
         int lastStream = -1;
         std::shared_ptr<QTemporaryFile> lastUpload;
     };
@@ -103,6 +104,8 @@ private:
     Tokens issueTokens(const QString &sessionId);
     static HttpResponse reply(int status, const QString &message, const QString &path);
     QString recordingMode() const;
+    // The record of the stream with this number; nothing once the logs were cleared.
+    StreamRecord *streamAt(int number);
 
     ServerSettings m_settings;
     QTcpServer m_server;
@@ -111,6 +114,7 @@ private:
     QHash<QString, QString> m_refreshTokens;   // refresh token -> session id
     QList<RequestRecord> m_requests;
     QList<StreamRecord> m_streams;
+    int m_streamsCleared = 0;   // streams numbered below this were cleared from m_streams
     QList<UploadRecord> m_uploads;
 };
 

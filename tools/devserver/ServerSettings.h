@@ -35,7 +35,8 @@ struct Scenarios {
     bool refuseRefresh = false;
     // The next this-many liveness checks fail whatever the clip shows.
     int livenessFailures = 0;
-    // Replies held back this many milliseconds, by path ("*": every path).
+    // Replies held back this many milliseconds, by path ("*": every path; "/stream": the pongs
+    // of the frame stream).
     QMap<QString, int> delaysMs;
     // The frame stream is cut (no close frame) after this many images (-1: never).
     int dropStreamAfterFrames = -1;

@@ -89,7 +89,10 @@ void WebSocketStream::readFrames()
 
         switch (opcode) {
         case Ping:
-            sendPong(payload);
+            if (m_pongDelayMs > 0)
+                QTimer::singleShot(m_pongDelayMs, this, [this, payload] { sendPong(payload); });
+            else
+                sendPong(payload);
             emit pingReceived(payload);
             break;
         case Pong:

@@ -22,6 +22,8 @@ public:
     WebSocketStream(QTcpSocket *socket, const QByteArray &pending, QObject *parent = nullptr);
 
     void sendPong(const QByteArray &payload);
+    // Holds every pong back this long after its ping (0: answer at once).
+    void setPongDelay(int milliseconds) { m_pongDelayMs = milliseconds; }
     void sendText(const QString &text);
     // Starts the close handshake; the connection ends when the client answers or soon after.
     void close(quint16 code, const QByteArray &reason = {});
@@ -53,6 +55,7 @@ private:
     bool m_serverInitiated = false;
     bool m_finished = false;
     quint16 m_clientCode = 0;
+    int m_pongDelayMs = 0;
 };
 
 } // namespace kelvo::devserver
