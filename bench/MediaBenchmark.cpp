@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <memory>
@@ -56,6 +57,13 @@ QString clip()
     return path;
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double peakMemoryMiB()
 {
     rusage usage{};
@@ -77,6 +85,7 @@ void streamFullMode(benchmark::State &state)
     const QString file = clip();
 
     qint64 frames = 0;
+    double guiSeconds = 0;  // CPU time of this thread, the main queue's, while streaming
     for (auto _ : state) {
         const auto tokens = server.registerUser();
         kelvo::OauthInformation oauth;
@@ -90,14 +99,18 @@ void streamFullMode(benchmark::State &state)
                                      state.SkipWithError(error.localizedDescription().toStdString().c_str());
                                      loop.quit();
                                  });
+        const double cpuBefore = threadCpuSeconds();
         stream.send(QUrl::fromLocalFile(file), server.livenessLink(tokens.sessionId));
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
+        guiSeconds += threadCpuSeconds() - cpuBefore;
         if (!succeeded)
             break;
         frames += qint64(server.streams().last().frames.size());
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    // The main thread also runs the in-process server here, so this is an upper bound for the SDK.
+    state.counters["main_thread_ms_per_frame"] = frames > 0 ? guiSeconds * 1000.0 / double(frames) : 0;
     state.counters["peak_rss_MiB"] = peakMemoryMiB();
     kelvo::AppConfig::sharedInstance().setConfig(std::nullopt);
 }
