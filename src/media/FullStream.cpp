@@ -29,6 +29,8 @@ enum class PingValue : qint64 {
 };
 
 constexpr int defaultSocketTimeoutSeconds = 5;
+// About 155 hours at 30 frames per second.
+constexpr qint64 maximumFrameCount = qint64(1) << 24;
 
 std::optional<Config> config()
 {
@@ -154,9 +156,10 @@ bool FullStream::hasEnoughStandard(qint64 total) const
     const std::optional<Config> current = config();
     if (!current || !current->minimumSkip)
         return false;
-    // A negative count, a coefficient of 0 or a step that is not positive leave the sampling
-    // rule undefined: such a clip is rejected like a short one.
-    if (total < 0 || getCoefficientSkip() == 0)
+    // No frames, a negative count, a coefficient of 0 or a step that is not positive leave the
+    // sampling rule undefined: such a clip is rejected like a short one. So is a count no
+    // recording reaches (a damaged file's duration), whose queue alone would not fit in memory.
+    if (total <= 0 || total > maximumFrameCount || getCoefficientSkip() == 0)
         return false;
     const qint64 step = calculateconfidentFactor(total);
     return step > 0 && step >= *current->minimumSkip;
