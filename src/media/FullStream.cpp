@@ -121,7 +121,8 @@ void FullStream::connect()
 
 qint64 FullStream::getFrameCount() const
 {
-    if (!m_imageGenerator || !m_imageGenerator->hasVideoTrack())
+    // A file that cannot be read as a movie has no frames, like one without a video track.
+    if (!m_imageGenerator || !m_imageGenerator->isValid() || !m_imageGenerator->hasVideoTrack())
         return 0;
     const double seconds = m_imageGenerator->duration().seconds();
     const double count = seconds * std::floor(m_imageGenerator->nominalFrameRate());
