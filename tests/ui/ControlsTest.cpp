@@ -153,18 +153,20 @@ TEST(TextFields, TheBottomBorderTakesTheThemeColourWhileFocused)
     auto borderColour = [&] {
         EXPECT_EQ(field->borders().size(), 1);
         EXPECT_EQ(field->findChildren<QWidget *>(QStringLiteral("bottom")).size(), 1);  // never more than one
-        return field->borders().first()->palette().color(QPalette::Window);
+        // As drawn: the bottom row of the field.
+        const QImage drawn = field->grab().toImage();
+        return drawn.pixel(drawn.width() / 2, drawn.height() - 1);
     };
     // The window's activation focuses a field of its own choice: start from the other one.
     other->setFocus();
     ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
-    EXPECT_EQ(borderColour(), grayColor());
+    EXPECT_EQ(borderColour(), grayColor().rgb());
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-    EXPECT_EQ(borderColour(), colorFrom(QStringLiteral("#2db5bd")));
+    EXPECT_EQ(borderColour(), colorFrom(QStringLiteral("#2db5bd")).rgb());
     other->setFocus();
     ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
-    EXPECT_EQ(borderColour(), grayColor());
+    EXPECT_EQ(borderColour(), grayColor().rgb());
     const QWidget *border = field->borders().first();
     EXPECT_EQ(border->geometry(), QRect(0, field->height() - 1, field->width(), 1));
 }

@@ -3,6 +3,7 @@
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/ImageView.h"
+#include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
 
 namespace kelvo {
@@ -36,6 +37,10 @@ void AlertVC::awakeFromNib()
     if (cntView) {
         cntView->setCornerRadius(LayoutConstant::cornerRadius);
         cntView->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
+        // A faint edge keeps the card apart from a screen of the same colour behind it.
+        QColor edge = colorFrom(LayoutConstant::borderColor);
+        edge.setAlphaF(0.5f);
+        cntView->setBorder(edge, LayoutConstant::borderTickness);
     }
     if (titleLbl) {
         titleLbl->setAlignment(Qt::AlignCenter);
@@ -45,8 +50,10 @@ void AlertVC::awakeFromNib()
         msgLbl->setAlignment(Qt::AlignCenter);
         msgLbl->setText(message.value_or(QString()));
     }
-    if (icon)
+    if (icon) {
         icon->setImage(style ? style->icon() : QIcon());
+        icon->setVisible(!icon->image().isNull());  // no image, no room kept for it
+    }
 }
 
 void AlertVC::viewDidLoad()

@@ -51,8 +51,13 @@ BaseTextField::BaseTextField(QWidget *parent) : QLineEdit(parent)
 void BaseTextField::config()
 {
     setFrame(false);
+    const auto theme = ThemeManager::sharedInstance().current();
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Highlight, ThemeManager::sharedInstance().current()->secondaryBackgroundColor());
+    palette.setColor(QPalette::Highlight, theme->secondaryBackgroundColor());
+    // Drawn on the screen's own background, in the theme's text colour.
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, theme->textColor());
+    palette.setColor(QPalette::PlaceholderText, grayColor());
     setPalette(palette);
     const auto family = ThemeManager::sharedInstance().currenFont();
     setFont(withSize(family->normal(), fontSize(this, defaultFieldSize)));

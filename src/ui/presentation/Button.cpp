@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace kelvo {
 
 Button::Button(QWidget *parent) : QAbstractButton(parent)
@@ -124,10 +126,13 @@ void Button::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     const int imageSide = m_image.isNull() ? 0 : metrics.height();
     const int gap = imageSide && !text.isEmpty() ? 8 : 0;
-    const int textWidth = std::min(metrics.horizontalAdvance(text), width() - imageSide - gap - 8);
+    const int available = std::max(0, width() - imageSide - gap - 2 * int(std::ceil(m_borderWidth)) - 8);
+    const int advance = metrics.horizontalAdvance(text);
+    const int textWidth = std::min(advance + 2, available);
+    const QString shown = advance <= available ? text : metrics.elidedText(text, Qt::ElideRight, available);
     const int contentWidth = imageSide + gap + textWidth;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    int x = (width() - contentWidth) / 2;
+    const int x = (width() - contentWidth) / 2;
     QRect imageRect, textRect;
     if (rtl) {
         textRect = QRect(x, 0, textWidth, height());
@@ -140,7 +145,7 @@ void Button::paintEvent(QPaintEvent *)
         m_image.paint(&painter, imageRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     painter.setPen(titleColor(isEnabled() ? ControlState::normal : ControlState::disabled));
     painter.setFont(font());
-    painter.drawText(textRect, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextDontClip, shown);
 }
 
 } // namespace kelvo
