@@ -237,7 +237,8 @@ TEST_F(NetworkParameters, EachEncodingPutsParametersWhereItSays)
 TEST_F(NetworkParameters, AnUploadSendsOnePartAndNeitherHeadersNorParameters)
 {
     Network network(sessionWith(nullptr), base());
-    const QByteArray data("\xff\xd8 jpeg \r\n--not-a-boundary\r\n bytes", 37);
+    static const char bytes[] = "\xff\xd8 jpeg \r\n--not-a-boundary\r\n bytes";
+    const QByteArray data(bytes, sizeof bytes - 1);
     const Outcome outcome = await(network.upload("/identify", {{"X-Custom", "value"}}, {{"extra", "field"}}, data,
                                                  "file", "file.jpg", "image/jpeg"));
     ASSERT_TRUE(outcome.result);
