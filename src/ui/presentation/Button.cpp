@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-Button::Button(QWidget *parent) : QAbstractButton(parent)
+Button::Button(QWidget *parent) : BoxedView<QAbstractButton>(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -56,25 +56,6 @@ void Button::setImage(const QIcon &image)
     refresh();
 }
 
-void Button::setBackgroundColor(const QColor &color)
-{
-    m_background = color;
-    update();
-}
-
-void Button::setCornerRadius(double radius)
-{
-    m_cornerRadius = radius;
-    update();
-}
-
-void Button::setBorder(const QColor &color, double width)
-{
-    m_borderColor = color;
-    m_borderWidth = width;
-    update();
-}
-
 QSize Button::sizeHint() const
 {
     const QFontMetrics metrics(font());
@@ -111,22 +92,13 @@ void Button::paintEvent(QPaintEvent *)
     if (isDown())
         painter.setOpacity(0.7);
 
-    const qreal inset = m_borderWidth / 2;
-    const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const qreal radius = std::min(m_cornerRadius, std::min(frame.width(), frame.height()) / 2);
-    QPainterPath outline;
-    outline.addRoundedRect(frame, radius, radius);
-    if (m_background.alpha() > 0)
-        painter.fillPath(outline, m_background);
-    if (m_borderWidth > 0 && m_borderColor.alpha() > 0)
-        painter.strokePath(outline, QPen(m_borderColor, m_borderWidth));
-    painter.setClipPath(outline);
+    painter.setClipPath(box().paint(painter, rect()));
 
     const QString text = currentTitle();
     const QFontMetrics metrics(font());
     const int imageSide = m_image.isNull() ? 0 : metrics.height();
     const int gap = imageSide && !text.isEmpty() ? 8 : 0;
-    const int available = std::max(0, width() - imageSide - gap - 2 * int(std::ceil(m_borderWidth)) - 8);
+    const int available = std::max(0, width() - imageSide - gap - 2 * int(std::ceil(box().borderWidth)) - 8);
     const int advance = metrics.horizontalAdvance(text);
     const int textWidth = std::min(advance + 2, available);
     const QString shown = advance <= available ? text : metrics.elidedText(text, Qt::ElideRight, available);

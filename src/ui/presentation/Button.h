@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/presentation/Box.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QHash>
@@ -12,7 +14,7 @@ enum class ControlState { normal, disabled };
 // A push button with a title and a title colour per state (the disabled state falls back to
 // the normal one when it has none), a background, a corner radius and a border. Its clicked()
 // signal is the touch-up-inside action.
-class Button : public QAbstractButton {
+class Button : public BoxedView<QAbstractButton> {
     Q_OBJECT
 public:
     explicit Button(QWidget *parent = nullptr);
@@ -28,14 +30,6 @@ public:
     void setImage(const QIcon &image);
     QIcon image() const { return m_image; }
 
-    void setBackgroundColor(const QColor &color);
-    QColor backgroundColor() const { return m_background; }
-    void setCornerRadius(double radius);
-    double cornerRadius() const { return m_cornerRadius; }
-    void setBorder(const QColor &color, double width);
-    QColor borderColor() const { return m_borderColor; }
-    double borderWidth() const { return m_borderWidth; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -49,10 +43,6 @@ private:
     QHash<ControlState, QString> m_titles;
     QHash<ControlState, QColor> m_titleColors;
     QIcon m_image;
-    QColor m_background = Qt::transparent;
-    QColor m_borderColor = Qt::transparent;
-    double m_cornerRadius = 0;
-    double m_borderWidth = 0;
 };
 
 } // namespace kelvo

@@ -66,36 +66,12 @@ void StackView::setSpacing(int spacing)
 
 namespace kelvo {
 
-CardView::CardView(QWidget *parent) : QWidget(parent) {}
-
-void CardView::setBackgroundColor(const QColor &color)
-{
-    m_background = color;
-    update();
-}
-
-void CardView::setCornerRadius(double radius)
-{
-    m_cornerRadius = radius;
-    update();
-}
-
-void CardView::setBorder(const QColor &color, double width)
-{
-    m_borderColor = color;
-    m_borderWidth = width;
-    update();
-}
+CardView::CardView(QWidget *parent) : BoxedView<QWidget>(parent) {}
 
 void CardView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = m_borderWidth / 2;
-    const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    painter.setPen(m_borderWidth > 0 ? QPen(m_borderColor, m_borderWidth) : QPen(Qt::NoPen));
-    painter.setBrush(m_background);
-    painter.drawRoundedRect(frame, m_cornerRadius, m_cornerRadius);
+    box().paint(painter, rect());
 }
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/presentation/Box.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QWidget>
@@ -41,28 +43,14 @@ public:
 namespace kelvo {
 
 // A card: a rounded rectangle with a fill and an optional border.
-class CardView : public QWidget {
+class CardView : public BoxedView<QWidget> {
     Q_OBJECT
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius)
 public:
     explicit CardView(QWidget *parent = nullptr);
 
-    void setBackgroundColor(const QColor &color);
-    QColor backgroundColor() const { return m_background; }
-    void setCornerRadius(double radius);
-    double cornerRadius() const { return m_cornerRadius; }
-    void setBorder(const QColor &color, double width);
-    QColor borderColor() const { return m_borderColor; }
-    double borderWidth() const { return m_borderWidth; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_background = Qt::transparent;
-    QColor m_borderColor = Qt::transparent;
-    double m_cornerRadius = 0;
-    double m_borderWidth = 0;
 };
 
 } // namespace kelvo

@@ -25,31 +25,25 @@ std::unique_ptr<Theme> theme(ThemeName name)
     return std::make_unique<LightTheme>();
 }
 
-QColor groupedBackgroundColor()
+QColor TableTheme::colour(const char *text)
 {
-    return QColor(0x1C, 0x1C, 0x1E);
+    const QString value = QString::fromLatin1(text);
+    return value == QLatin1String("clear") ? QColor(Qt::transparent) : colorFrom(value);
 }
 
-QColor LightTheme::tintColor() const { return colorFrom(QStringLiteral("#E0E0E0")); }
-QColor LightTheme::backgroundColor() const { return colorFrom(QStringLiteral("#ffffff")); }
-QColor LightTheme::secondaryBackgroundColor() const { return colorFrom(QStringLiteral("#2db5bd")); }
-QColor LightTheme::negativeBackgroundColor() const { return colorFrom(QStringLiteral("#FFFFFF")); }
-QColor LightTheme::titleTextColor() const { return colorFrom(QStringLiteral("#939393")); }
-QColor LightTheme::subtitleTextColor() const { return colorFrom(QStringLiteral("#213d67")); }
-QColor LightTheme::textColor() const { return colorFrom(QStringLiteral("#6a7a9c")); }
-QColor LightTheme::buttonTextColor() const { return colorFrom(QStringLiteral("#ffffff")); }
-QColor LightTheme::alertButtonTextColor() const { return colorFrom(QStringLiteral("#409aef")); }
-QColor LightTheme::alertButtonBgColor() const { return Qt::transparent; }
+namespace {
 
-QColor DarkTheme::tintColor() const { return colorFrom(QStringLiteral("#DD7243")); }
-QColor DarkTheme::backgroundColor() const { return colorFrom(QStringLiteral("#000000")); }
-QColor DarkTheme::secondaryBackgroundColor() const { return groupedBackgroundColor(); }
-QColor DarkTheme::negativeBackgroundColor() const { return colorFrom(QStringLiteral("#000000")); }
-QColor DarkTheme::titleTextColor() const { return colorFrom(QStringLiteral("#FFFFFF")); }
-QColor DarkTheme::subtitleTextColor() const { return colorFrom(QStringLiteral("#FFFFFF")); }
-QColor DarkTheme::textColor() const { return colorFrom(QStringLiteral("#FFFFFF")); }
-QColor DarkTheme::buttonTextColor() const { return colorFrom(QStringLiteral("#FFFFFF")); }
-QColor DarkTheme::alertButtonTextColor() const { return Qt::transparent; }
-QColor DarkTheme::alertButtonBgColor() const { return colorFrom(QStringLiteral("#409aef")); }
+const ThemeTable lightTable{ThemeName::light, BarStyle::defaultStyle, KeyboardAppearance::light,
+                            "#E0E0E0", "#ffffff", "#2db5bd", "#FFFFFF", "#939393", "#213d67", "#6a7a9c",
+                            "#ffffff", "#409aef", "clear"};
+const ThemeTable darkTable{ThemeName::dark, BarStyle::black, KeyboardAppearance::dark,
+                           "#DD7243", "#000000", groupedBackgroundColor, "#000000", "#FFFFFF", "#FFFFFF", "#FFFFFF",
+                           "#FFFFFF", "clear", "#409aef"};
+
+} // namespace
+
+LightTheme::LightTheme() : TableTheme(lightTable) {}
+
+DarkTheme::DarkTheme() : TableTheme(darkTable) {}
 
 } // namespace kelvo

@@ -35,44 +35,62 @@ public:
     virtual QColor alertButtonBgColor() const = 0;
 };
 
-class LightTheme final : public Theme {
-public:
-    ThemeName name() const override { return ThemeName::light; }
-    QColor tintColor() const override;
-    BarStyle barStyle() const override { return BarStyle::defaultStyle; }
-    KeyboardAppearance keyboardAppearance() const override { return KeyboardAppearance::light; }
-    QColor backgroundColor() const override;
-    QColor secondaryBackgroundColor() const override;
-    QColor negativeBackgroundColor() const override;
-    QColor titleTextColor() const override;
-    QColor subtitleTextColor() const override;
-    QColor textColor() const override;
-    QColor buttonTextColor() const override;
-    QColor alertButtonTextColor() const override;
-    QColor alertButtonBgColor() const override;
+// A theme given by a table of colour texts (colorFrom(); "clear" is fully transparent).
+// Every member is read from the table, and converted, on each access.
+struct ThemeTable {
+    ThemeName name;
+    BarStyle barStyle;
+    KeyboardAppearance keyboardAppearance;
+    const char *tintColor;
+    const char *backgroundColor;
+    const char *secondaryBackgroundColor;
+    const char *negativeBackgroundColor;
+    const char *titleTextColor;
+    const char *subtitleTextColor;
+    const char *textColor;
+    const char *buttonTextColor;
+    const char *alertButtonTextColor;
+    const char *alertButtonBgColor;
 };
 
-class DarkTheme final : public Theme {
+class TableTheme : public Theme {
 public:
-    ThemeName name() const override { return ThemeName::dark; }
-    QColor tintColor() const override;
-    BarStyle barStyle() const override { return BarStyle::black; }
-    KeyboardAppearance keyboardAppearance() const override { return KeyboardAppearance::dark; }
-    QColor backgroundColor() const override;
-    QColor secondaryBackgroundColor() const override;
-    QColor negativeBackgroundColor() const override;
-    QColor titleTextColor() const override;
-    QColor subtitleTextColor() const override;
-    QColor textColor() const override;
-    QColor buttonTextColor() const override;
-    QColor alertButtonTextColor() const override;
-    QColor alertButtonBgColor() const override;
+    ThemeName name() const override { return m_table.name; }
+    QColor tintColor() const override { return colour(m_table.tintColor); }
+    BarStyle barStyle() const override { return m_table.barStyle; }
+    KeyboardAppearance keyboardAppearance() const override { return m_table.keyboardAppearance; }
+    QColor backgroundColor() const override { return colour(m_table.backgroundColor); }
+    QColor secondaryBackgroundColor() const override { return colour(m_table.secondaryBackgroundColor); }
+    QColor negativeBackgroundColor() const override { return colour(m_table.negativeBackgroundColor); }
+    QColor titleTextColor() const override { return colour(m_table.titleTextColor); }
+    QColor subtitleTextColor() const override { return colour(m_table.subtitleTextColor); }
+    QColor textColor() const override { return colour(m_table.textColor); }
+    QColor buttonTextColor() const override { return colour(m_table.buttonTextColor); }
+    QColor alertButtonTextColor() const override { return colour(m_table.alertButtonTextColor); }
+    QColor alertButtonBgColor() const override { return colour(m_table.alertButtonBgColor); }
+
+protected:
+    explicit TableTheme(const ThemeTable &table) : m_table(table) {}
+
+private:
+    static QColor colour(const char *text);
+    const ThemeTable &m_table;
+};
+
+class LightTheme final : public TableTheme {
+public:
+    LightTheme();
+};
+
+class DarkTheme final : public TableTheme {
+public:
+    DarkTheme();
 };
 
 // A new theme of that name.
 std::unique_ptr<Theme> theme(ThemeName name);
 
 // The grouped-table background of a dark interface (the dark theme's secondary background).
-QColor groupedBackgroundColor();
+inline constexpr const char *groupedBackgroundColor = "#1C1C1E";
 
 } // namespace kelvo
