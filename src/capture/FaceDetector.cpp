@@ -13,6 +13,12 @@
 
 namespace kelvo {
 
+namespace {
+
+constexpr int maxSearchSide = 640;
+
+} // namespace
+
 struct FaceDetector::Classifier {
     QString path;
     cv::CascadeClassifier cascade;
@@ -40,7 +46,11 @@ struct FaceDetector::Classifier {
                 *error = QStringLiteral("the frame is empty");
             return std::nullopt;
         }
+        // Large frames are searched at a working size: a face fills much of a selfie frame, and
+        // the cascade's time grows with the pixel count.
         QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        if (std::max(gray.width(), gray.height()) > maxSearchSide)
+            gray = gray.scaled(maxSearchSide, maxSearchSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         cv::Mat view(gray.height(), gray.width(), CV_8UC1, gray.bits(), size_t(gray.bytesPerLine()));
         cv::Mat equalized;
         cv::equalizeHist(view, equalized);
@@ -48,7 +58,9 @@ struct FaceDetector::Classifier {
         const int smallest = std::max(24, std::min(gray.width(), gray.height()) / 10);
         std::vector<cv::Rect> found;
         try {
-            cascade.detectMultiScale(equalized, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+            // A scale step of 15 % and seven neighbours keep the cascade from answering twice
+            // for one face on compressed frames, without losing faces on small ones.
+            cascade.detectMultiScale(equalized, found, 1.15, 7, 0, cv::Size(smallest, smallest));
         } catch (const cv::Exception &exception) {
             if (error)
                 *error = QString::fromStdString(exception.what());
