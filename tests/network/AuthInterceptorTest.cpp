@@ -170,38 +170,28 @@ TEST_F(AuthInterceptorTest, An401RefreshesOnceAndResendsWithTheNewBearer)
 // stored tokens stay, and no second refresh starts.
 TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTokens)
 {
+    const auto tokenReply = [](int status, QByteArray body, bool drop) {
+        return [=] {
+            devserver::ScriptedReply reply;
+            reply.path = "/oauth/token";
+            reply.status = status;
+            reply.body = body;
+            reply.dropConnection = drop;
+            sharedServer().settings().scenarios.scripted.append(reply);
+        };
+    };
     struct Case {
         const char *name;
-        std::function<void(NetworkTest &)> arrange;
-        int tokenRequests;
+        std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"refused with 401", [](NetworkTest &) { sharedServer().settings().scenarios.refuseRefresh = true; }, 1},
-        {"answered 500 (an accepted body without tokens)",
-         [](NetworkTest &) { sharedServer().settings().scenarios.http500Paths = QStringList{"/oauth/token"}; }, 1},
-        {"answered 400 invalid_grant",
-         [](NetworkTest &) {
-             devserver::ScriptedReply reply;
-             reply.path = "/oauth/token";
-             reply.status = 400;
-             reply.body = R"({"error":"invalid_grant"})";
-             sharedServer().settings().scenarios.scripted.append(reply);
-         },
-         1},
-        {"answered 520", [](NetworkTest &) {
-             devserver::ScriptedReply reply;
-             reply.path = "/oauth/token";
-             reply.status = 520;
-             sharedServer().settings().scenarios.scripted.append(reply);
-         }, 1},
-        // QtNetwork itself sends a request again once when a kept-alive connection drops.
-        {"cut off", [](NetworkTest &) {
-             devserver::ScriptedReply reply;
-             reply.path = "/oauth/token";
-             reply.dropConnection = true;
-             reply.remaining = -1;
-             sharedServer().settings().scenarios.scripted.append(reply);
-         }, 2},
+        {"refused with 401", [] { sharedServer().settings().scenarios.refuseRefresh = true; }},
+        {"answered 500, an accepted body without tokens",
+         [] { sharedServer().settings().scenarios.http500Paths = QStringList{"/oauth/token"}; }},
+        {"answered 400 invalid_grant", tokenReply(400, R"({"error":"invalid_grant"})", false)},
+        {"answered 200 with a body that is no JSON", tokenReply(200, "<html>maintenance</html>", false)},
+        {"answered 520", tokenReply(520, {}, false)},
+        {"cut off", tokenReply(200, {}, true)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +199,7 @@ TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTok
         signIn();
         const auto before = AuthInterceptor::sharedInstance().oauthInformation();
         server().expireAccessTokens();
-        c.arrange(*this);
+        c.arrange();
 
         IdentifyService service;
         auto result = identify(service);
@@ -217,8 +207,7 @@ TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTok
         EXPECT_EQ(result->calls, 1);
         EXPECT_FALSE(result->record);
         EXPECT_EQ(statusOfFailure(*result), 401);
-        EXPECT_GE(server().requestsTo("/oauth/token").size(), 1);
-        EXPECT_LE(server().requestsTo("/oauth/token").size(), c.tokenRequests);
+        EXPECT_EQ(server().requestsTo("/oauth/token").size(), 1);
         EXPECT_EQ(server().requestsTo("/identify").size(), 1);
         EXPECT_EQ(AuthInterceptor::sharedInstance().oauthInformation(), before);
     }

@@ -109,7 +109,6 @@ TEST_F(NetworkAcceptance, ATransportFailureReachesTheRetrierWithoutAStatus)
     devserver::ScriptedReply cut;
     cut.path = "/identify";
     cut.dropConnection = true;
-    cut.remaining = -1; // every attempt: QtNetwork itself resends once on a dropped keep-alive connection
     server().settings().scenarios.scripted.append(cut);
     RecordingInterceptor interceptor;
     Network network(sessionWith(&interceptor), base());
