@@ -237,6 +237,11 @@ TEST_F(DevServerStream, HandshakeChecksBearerAndUserAgent)
 
     const DevServer::Tokens other = server.registerUser();
     EXPECT_FALSE(connectStream(bearer(other.accessToken)));   // someone else's link
+    socket.abort();
+
+    server.settings().scenarios.http500Paths = {QStringLiteral("/stream")};
+    EXPECT_FALSE(connectStream(bearer(tokens.accessToken)));
+    EXPECT_EQ(server.requests().last().status, 500);
 }
 
 TEST_F(DevServerStream, PongsCanBeHeldBack)

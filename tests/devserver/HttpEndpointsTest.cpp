@@ -361,6 +361,17 @@ TEST_F(DevServerHttp, MalformedRequestsGet400AndTheServerCarriesOn)
     EXPECT_EQ(client.registerUser(QStringLiteral("0000000000"), QStringLiteral("A1")).status, 200);
 }
 
+TEST_F(DevServerHttp, LogsKeepTheNewestRecordsWithinTheirLimit)
+{
+    server.settings().maxLogEntries = 3;
+    const DevServer::Tokens tokens = server.registerUser();
+    for (const char *path : {"/a", "/b", "/identify", "/link/liveness", "/livenessCheck"})
+        client.get(QString::fromLatin1(path), tokens.accessToken);
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests().first().path, QStringLiteral("/identify"));
+    EXPECT_EQ(server.requests().last().path, QStringLiteral("/livenessCheck"));
+}
+
 TEST_F(DevServerHttp, LogKeepsWhatWasSentButNeverPrintsSecrets)
 {
     QStringList lines;

@@ -191,6 +191,20 @@ void DevServer::clearLogs()
     }
 }
 
+template <typename Record>
+void DevServer::trim(QList<Record> &log)
+{
+    const int limit = m_settings.maxLogEntries;
+    if (limit > 0 && log.size() > limit)
+        log.remove(0, log.size() - limit);
+}
+
+void DevServer::logRequest(const RequestRecord &record)
+{
+    m_requests.append(record);
+    trim(m_requests);
+}
+
 StreamRecord *DevServer::streamAt(int number)
 {
     const int position = number - m_streamsCleared;
@@ -260,7 +274,7 @@ void DevServer::accept()
                 record.path = QStringLiteral("(malformed: %1)").arg(QString::fromUtf8(why));
                 record.status = status;
                 qCInfo(devserverLog).noquote() << "? (malformed request)" << status << "0 ms";
-                m_requests.append(record);
+                logRequest(record);
                 emit requestHandled(record);
             },
             this);
@@ -291,7 +305,7 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
                 RequestRecord dropped = record;
                 dropped.milliseconds = target ? target->elapsedMs() : 0;
                 qCInfo(devserverLog).noquote() << dropped.method << dropped.path << "dropped" << dropped.milliseconds << "ms";
-                m_requests.append(dropped);
+                logRequest(dropped);
                 emit requestHandled(dropped);
                 if (target)
                     target->drop();
@@ -314,9 +328,6 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
     HttpResponse response = route(request, endpoint, record, connection, &upgraded);
     if (upgraded)
         return;
-    // A refused handshake ends the connection: a WebSocket client waits for nothing else.
-    if (endpoint == QLatin1String("/stream"))
-        response.closeConnection = true;
     finish(connection, record, shape(endpoint == QLatin1String("/upload") ? endpoint : request.path, response));
 }
 
@@ -347,6 +358,9 @@ int DevServer::delayFor(const QString &path, const QString &endpoint) const
 
 void DevServer::finish(HttpConnection *connection, RequestRecord record, HttpResponse response)
 {
+    // A refused handshake ends the connection: a WebSocket client waits for nothing else.
+    if (endpointOf(record.path) == QLatin1String("/stream"))
+        response.closeConnection = true;
     const int delay = delayFor(record.path, endpointOf(record.path));
     QPointer<HttpConnection> target(connection);
     const auto send = [this, target, received = std::move(record), response] {
@@ -356,7 +370,7 @@ void DevServer::finish(HttpConnection *connection, RequestRecord record, HttpRes
         record.milliseconds = target ? target->elapsedMs() : 0;
         // The path only: never a query, a header or a body, which may carry tokens or identity data.
         qCInfo(devserverLog).noquote() << record.method << record.path << record.status << record.milliseconds << "ms";
-        m_requests.append(record);
+        logRequest(record);
         if (target)
             target->respond(response);
         emit requestHandled(record);
@@ -417,7 +431,7 @@ HttpResponse DevServer::route(const HttpRequest &request, const QString &endpoin
             if (openStream(connection, request, session, &refusal)) {
                 record.status = 101;
                 qCInfo(devserverLog).noquote() << record.method << record.path << 101 << connection->elapsedMs() << "ms";
-                m_requests.append(record);
+                logRequest(record);
                 emit requestHandled(record);
                 *upgraded = true;
             }
@@ -587,6 +601,7 @@ HttpResponse DevServer::upload(const HttpRequest &request, Session &session)
         }
     }
     m_uploads.append(record);
+    trim(m_uploads);
     emit uploadReceived(record);
     return response;
 }
@@ -651,6 +666,12 @@ bool DevServer::openStream(HttpConnection *connection, const HttpRequest &reques
     record.sessionId = session.id;
     record.mode = recordingMode();
     record.handshakeHeaders = request.headers;
+    // The oldest streams leave the log first; a session whose clip was dropped has none.
+    const int limit = m_settings.maxLogEntries;
+    while (limit > 0 && m_streams.size() >= limit) {
+        m_streams.removeFirst();
+        ++m_streamsCleared;
+    }
     const int index = m_streamsCleared + int(m_streams.size());
     m_streams.append(record);
     session.lastStream = index;

@@ -104,6 +104,9 @@ private:
     Tokens issueTokens(const QString &sessionId);
     static HttpResponse reply(int status, const QString &message, const QString &path);
     QString recordingMode() const;
+    void logRequest(const RequestRecord &record);
+    template <typename Record>
+    void trim(QList<Record> &log);
     // The record of the stream with this number; nothing once the logs were cleared.
     StreamRecord *streamAt(int number);
 

@@ -64,6 +64,9 @@ struct ServerSettings {
     QString streamUserAgent = QStringLiteral("okhttp");
     // The OpenCV cascade used to look for faces (empty: the capture layer's setting).
     QString cascadePath;
+    // Each log (requests, streams, uploads) keeps at most this many records, the newest
+    // (0: all of them).
+    int maxLogEntries = 0;
     Scenarios scenarios;
 
     static QJsonObject defaultConfig();

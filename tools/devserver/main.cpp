@@ -64,6 +64,8 @@ int main(int argc, char *argv[])
 
     DevServer server;
     ServerSettings &settings = server.settings();
+    // A long-running server keeps the recent requests and clips only.
+    settings.maxLogEntries = 100;
     QString error;
     if (parser.isSet(configOption) && !settings.loadFile(parser.value(configOption), &error))
         return fail(error);
