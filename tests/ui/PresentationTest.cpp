@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
+#include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/base/MainVC.h"
@@ -8,6 +9,7 @@
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/ViewController.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -254,6 +256,18 @@ TEST_F(Presentation, FlowScreensArePortraitOnlyAndTheWindowAnswersForItsTopScree
     presentAndWait(host.window->rootViewController(), new MainVC, false);
     EXPECT_FALSE(host.window->shouldAutorotate());
     EXPECT_EQ(host.window->supportedInterfaceOrientations(), InterfaceOrientationMask::portrait);
+}
+
+TEST_F(Presentation, ALanguageSwitchWithARootScreenMakesItTheWindowsRoot)
+{
+    host.host->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.host.get(); }));
+    QPointer<MainVC> screen = new MainVC;
+    LanguageManager::shared().setLanguage(Languages::fa, screen->view());
+    EXPECT_EQ(Window::keyWindow(), host.window);
+    EXPECT_EQ(host.window->rootViewController(), screen);
+    EXPECT_EQ(screen->window(), host.window);
+    EXPECT_TRUE(host.window->view()->isVisible());
 }
 
 class OtherScreen : public ViewController {

@@ -2,16 +2,41 @@
 
 #include "core/Log.h"
 #include "core/MainQueue.h"
+#include "i18n/LanguageManager.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/Pin.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPropertyAnimation>
 
 namespace kelvo {
 
 namespace {
+
+const char *const screenProperty = "kelvoScreen";
+
+QList<QPointer<Window>> &attachedWindows()
+{
+    static QList<QPointer<Window>> windows;
+    return windows;
+}
+
+// A language switch with a root screen makes that screen the root of the window in view.
+void installWindowRootHook()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    LanguageManager::setWindowRootHook([](QWidget *rootView) {
+        ViewController *screen = ViewController::owning(rootView);
+        Window *window = Window::keyWindow();
+        if (!screen || !window || screen->presentingViewController() || window->rootViewController() == screen)
+            return;
+        window->setRootViewController(screen);
+    });
+}
 
 int &slideDuration()
 {
@@ -75,8 +100,15 @@ void ViewController::setView(QWidget *view)
     if (m_view)
         m_view->removeEventFilter(this);
     m_view = view;
-    if (m_view)
+    if (m_view) {
         m_view->installEventFilter(this);
+        m_view->setProperty(screenProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    }
+}
+
+ViewController *ViewController::owning(const QWidget *view)
+{
+    return view ? qobject_cast<ViewController *>(view->property(screenProperty).value<QObject *>()) : nullptr;
 }
 
 bool ViewController::eventFilter(QObject *watched, QEvent *event)
@@ -272,7 +304,10 @@ void ViewController::finishTransition()
 
 Window *Window::attach(QWidget *host, ViewController *root)
 {
+    installWindowRootHook();
     auto *window = new Window(host);
+    attachedWindows().removeAll(nullptr);
+    attachedWindows().append(window);
     if (root) {
         window->setRootViewController(root);
     } else {
@@ -329,6 +364,17 @@ void Window::setRootViewController(ViewController *root)
         root->viewDidAppear(false);
     }
     restack();
+}
+
+Window *Window::keyWindow()
+{
+    attachedWindows().removeAll(nullptr);
+    const QWidget *active = QApplication::activeWindow();
+    for (const QPointer<Window> &window : attachedWindows()) {
+        if (active && window->host() && window->host()->window() == active)
+            return window;
+    }
+    return attachedWindows().isEmpty() ? nullptr : attachedWindows().last().data();
 }
 
 ViewController *Window::topViewController() const

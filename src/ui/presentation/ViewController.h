@@ -73,6 +73,9 @@ public:
     virtual int supportedInterfaceOrientations() const { return InterfaceOrientationMask::allButUpsideDown; }
     virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const { return InterfaceOrientation::portrait; }
 
+    // The screen whose view `view` is, if any.
+    static ViewController *owning(const QWidget *view);
+
     // The length of the slide of an animated transition (short, so that screens feel quick).
     static int transitionDuration();
     static void setTransitionDuration(int milliseconds);
@@ -152,6 +155,10 @@ public:
 
     // Places every screen's view and shows those that should be seen.
     void restack();
+
+    // The window the user is looking at: the one in the active top-level window, else the one
+    // attached last (nullptr when none is left).
+    static Window *keyWindow();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
