@@ -361,6 +361,27 @@ TEST_F(DevServerHttp, MalformedRequestsGet400AndTheServerCarriesOn)
     EXPECT_EQ(client.registerUser(QStringLiteral("0000000000"), QStringLiteral("A1")).status, 200);
 }
 
+TEST_F(DevServerHttp, KeepAlivePipelinedAndChunkedRequests)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray json = R"({"nationalCode":"0000000000","nationalCardSerialNumber":"A1"})";
+    // Two requests in one write: a Content-Length body, then the same body chunked in two pieces.
+    socket.write("POST /users HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n"
+                 + json + "POST /users HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 + QByteArray::number(10, 16) + "\r\n" + json.left(10) + "\r\n"
+                 + QByteArray::number(json.size() - 10, 16) + "\r\n" + json.mid(10) + "\r\n0\r\n\r\n");
+    QByteArray answers;
+    ASSERT_TRUE(kelvo::test::waitUntil([&] {
+        answers += socket.readAll();
+        return answers.count("HTTP/1.1 200 OK") == 2 && answers.endsWith("}");
+    })) << answers.toStdString();
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);   // kept alive
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/users")).size(), 2);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/users"))[1].body, json);
+}
+
 TEST_F(DevServerHttp, LogsKeepTheNewestRecordsWithinTheirLimit)
 {
     server.settings().maxLogEntries = 3;

@@ -51,6 +51,18 @@ QString randomToken(int bytes)
     return QString::fromLatin1(data.toHex());
 }
 
+// A time stamp the way the user record carries it: broken down, months from 0, weekdays from
+// Sunday = 0, years since 1900, plus the milliseconds since the epoch.
+QJsonObject brokenDownTime(const QDateTime &utc)
+{
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    return {{"date", date.day()}, {"day", date.dayOfWeek() % 7}, {"hours", time.hour()},
+            {"minutes", time.minute()}, {"month", date.month() - 1}, {"nanos", time.msec() * 1000000},
+            {"seconds", time.second()}, {"time", utc.toMSecsSinceEpoch()}, {"timezoneOffset", 0},
+            {"year", date.year() - 1900}};
+}
+
 QByteArray compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -467,9 +479,7 @@ HttpResponse DevServer::registration(const HttpRequest &request)
 
     const Tokens tokens = registerUser(nationalCode);
     m_sessions[tokens.sessionId].serial = serial;
-    const QJsonObject stamp{{"date", 12}, {"day", 6}, {"hours", 12}, {"minutes", 0}, {"month", 11},
-                            {"nanos", 0}, {"seconds", 0}, {"time", QDateTime::currentMSecsSinceEpoch()},
-                            {"timezoneOffset", 0}, {"year", QDate::currentDate().year() - 1900}};
+    const QJsonObject stamp = brokenDownTime(QDateTime::currentDateTimeUtc());
     const QJsonObject payload{
         {"config", m_settings.config},
         {"oauthInformation", QJsonObject{{"access_token", tokens.accessToken},
