@@ -106,4 +106,32 @@ TEST(DevServerMultipart, ReadsPartsAndRejectsBrokenBodies)
     }
 }
 
+TEST(DevServerMultipart, TruncatedAndCorruptedBodiesAreHandled)
+{
+    const QByteArray type = "multipart/form-data; boundary=B0";
+    const QByteArray body = "--B0\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n"
+                            "Content-Type: image/jpeg\r\n\r\nDATA-DATA\r\n--B0--\r\n";
+    // Every cut before the closing boundary is refused; the bytes of a part never run past it.
+    for (qsizetype cut = 0; cut < body.size(); ++cut) {
+        const auto parts = parseMultipart(type, body.left(cut));
+        if (cut < body.indexOf("--B0--") + 6) {
+            EXPECT_FALSE(parts.has_value()) << cut;
+        } else {
+            ASSERT_TRUE(parts.has_value()) << cut;
+            EXPECT_EQ(parts->value(0).body, "DATA-DATA");
+        }
+    }
+    // Any single corrupted byte gives a result or a refusal, and a part is never longer than the body.
+    for (qsizetype at = 0; at < body.size(); ++at) {
+        for (const char replacement : {'\0', '\r', '\n', '-', '"', ';'}) {
+            QByteArray corrupted = body;
+            corrupted[at] = replacement;
+            if (const auto parts = parseMultipart(type, corrupted)) {
+                for (const MultipartPart &part : *parts)
+                    EXPECT_LE(part.body.size(), corrupted.size());
+            }
+        }
+    }
+}
+
 } // namespace
