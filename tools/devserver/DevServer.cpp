@@ -340,7 +340,7 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
     HttpResponse response = route(request, endpoint, record, connection, &upgraded);
     if (upgraded)
         return;
-    finish(connection, record, shape(endpoint == QLatin1String("/upload") ? endpoint : request.path, response));
+    finish(connection, record, shape(request.path, response));
 }
 
 HttpResponse DevServer::shape(const QString &path, HttpResponse response) const
