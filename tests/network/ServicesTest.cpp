@@ -339,7 +339,7 @@ TEST_F(ServicesTest, ADestroyedServicePrintsItsNetworkLine)
     EXPECT_EQ(console.lines(), QStringList{"Network Class!!!"});
 }
 
-TEST(Endpoints, PathsAndEnvironment)
+TEST(NetworkEndpoints, PathsAndEnvironment)
 {
     EXPECT_EQ(Endpoints(Endpoints::registerUser).string(), "/users");
     EXPECT_EQ(Endpoints(Endpoints::refreshToken).string(), "/oauth/token");
@@ -352,8 +352,10 @@ TEST(Endpoints, PathsAndEnvironment)
     EXPECT_EQ(APIEnvironment(APIEnvironment::debug).url(), "https://verify.example/api/");
 }
 
-TEST(Connectivity, LoopbackCountsAsReachableAndOfflineCanBeSimulated)
+TEST(NetworkConnectivity, LoopbackCountsAsReachableAndOfflineCanBeSimulated)
 {
+    // Without a platform monitor the interfaces answer, and the loopback interface is up here.
+    EXPECT_TRUE(NetworkReachabilityManager::interfacesReachable());
     NetworkReachabilityManager::simulateReachable(std::nullopt);
     EXPECT_TRUE(Connectivity::isConnectedToInternet());
     NetworkReachabilityManager::simulateReachable(false);

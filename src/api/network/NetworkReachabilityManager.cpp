@@ -13,7 +13,9 @@ namespace {
 // -1: real answer; 0: simulated offline; 1: simulated online.
 std::atomic<int> simulated{-1};
 
-bool anyInterfaceUp()
+} // namespace
+
+bool NetworkReachabilityManager::interfacesReachable()
 {
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
@@ -23,8 +25,6 @@ bool anyInterfaceUp()
     }
     return false;
 }
-
-} // namespace
 
 std::unique_ptr<NetworkReachabilityManager> NetworkReachabilityManager::make()
 {
@@ -51,7 +51,7 @@ bool NetworkReachabilityManager::isReachable() const
             break;
         }
     }
-    return anyInterfaceUp();
+    return interfacesReachable();
 }
 
 void NetworkReachabilityManager::simulateReachable(std::optional<bool> reachable)

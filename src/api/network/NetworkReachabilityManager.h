@@ -16,6 +16,10 @@ public:
 
     bool isReachable() const;
 
+    // The answer of the machine's network interfaces alone: any interface up and running,
+    // loopback included. What isReachable() gives where no platform monitor answers.
+    static bool interfacesReachable();
+
     // For tests: force every monitor to report this answer (nothing: back to the real one).
     static void simulateReachable(std::optional<bool> reachable);
 
