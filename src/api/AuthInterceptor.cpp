@@ -67,15 +67,17 @@ void AuthInterceptor::retry(const FailedRequest &request, HttpSession &, const H
         completion(RetryResult::doNotRetry);
         return;
     }
+    // Sent with a token that a finished refresh has replaced since: resend with the current one.
+    bool replaced = false;
     {
-        // Sent with a token that has been replaced since: resend with the current one.
         std::lock_guard lock(m_refreshMutex);
         const auto tokens = oauthInformation();
-        if (m_waiting.empty() && tokens && tokens->accessToken
-            && request.request.rawHeader("Authorization") != bearer(*tokens->accessToken)) {
-            completion(RetryResult::retry);
-            return;
-        }
+        replaced = m_waiting.empty() && tokens && tokens->accessToken
+            && request.request.rawHeader("Authorization") != bearer(*tokens->accessToken);
+    }
+    if (replaced) {
+        completion(RetryResult::retry);
+        return;
     }
     refreshToken([completion = std::move(completion)](bool refreshed) {
         completion(refreshed ? RetryResult::retry : RetryResult::doNotRetry);
