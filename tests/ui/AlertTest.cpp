@@ -34,7 +34,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }));
         screen = base;
     }
-    void TearDown() override { ViewController::setTransitionDuration(250); }
+    void TearDown() override
+    {
+        ViewController::setTransitionDuration(250);
+        spin(std::chrono::milliseconds(20));  // completions still queued belong to this test
+        AuthenticatorListener::sharedInstance().delegate.reset();
+    }
 
     void presentAndWait(ViewController *alert)
     {

@@ -21,7 +21,13 @@ namespace {
 class Presentation : public ::testing::Test {
 protected:
     void SetUp() override { ViewController::setTransitionDuration(40); }
-    void TearDown() override { ViewController::setTransitionDuration(250); }
+    void TearDown() override
+    {
+        ViewController::setTransitionDuration(250);
+        // Completions still queued belong to this test, not to the next one.
+        spin(std::chrono::milliseconds(20));
+        AuthenticatorListener::sharedInstance().delegate.reset();
+    }
 
     // Presents and waits for the completion.
     void presentAndWait(ViewController *from, ViewController *screen, bool animated)
@@ -241,6 +247,7 @@ TEST_F(Presentation, ReleasedDelegateIsSkippedButTheScreensStillClose)
     presentAndWait(root, screen, false);
     screen->backToApp();
     ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
+    spin(std::chrono::milliseconds(20));  // the completion that would have called it has run
     EXPECT_FALSE(AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &) {}));
 }
 
