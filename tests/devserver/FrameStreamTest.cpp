@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QtEndian>
@@ -323,6 +324,39 @@ TEST_F(DevServerStream, GarbageAfterTheHandshakeClosesTheConnection)
     for (const StreamRecord &record : server.streams())
         EXPECT_FALSE(record.protocolError.isEmpty());
     EXPECT_EQ(client.get(QStringLiteral("/link/liveness"), tokens.accessToken).status, 200);
+}
+
+TEST_F(DevServerStream, RandomBytesNeverBreakTheServer)
+{
+    // Seeded noise, before and after a WebSocket handshake; the server must go on serving.
+    QRandomGenerator random(20261212);
+    const QByteArray handshake = "GET " + QUrl(server.livenessLink(tokens.sessionId)).path().toLatin1()
+        + " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nUser-Agent: okhttp\r\n"
+          "Authorization: " + bearer(tokens.accessToken) + "\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int round = 0; round < 40; ++round) {
+        QByteArray noise(int(random.bounded(1, 400)), '\0');
+        for (char &byte : noise)
+            byte = char(random.bounded(256));
+        if (round % 2 == 0)
+            noise[0] = char(0x80 | random.bounded(16));   // looks like the start of a frame
+        auto raw = std::make_unique<QTcpSocket>();
+        raw->connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(raw->waitForConnected(5000));
+        raw->write(round % 2 == 0 ? handshake + noise : noise);
+        sockets.push_back(std::move(raw));
+    }
+    // Let the server read it all; connections still open after that are cut by the client.
+    waitUntil([&] {
+        return std::all_of(sockets.begin(), sockets.end(), [](const auto &raw) {
+            raw->readAll();
+            return raw->state() == QAbstractSocket::UnconnectedState;
+        });
+    }, std::chrono::milliseconds(500));
+    sockets.clear();
+    EXPECT_EQ(client.get(QStringLiteral("/link/liveness"), tokens.accessToken).status, 200);
+    EXPECT_EQ(client.registerUser(QStringLiteral("0000000000"), QStringLiteral("A")).status, 200);
 }
 
 } // namespace
