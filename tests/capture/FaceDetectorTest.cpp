@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,18 @@ TEST(FaceDetector, FindsTheFaceInEveryPixelFormat)
         ASSERT_TRUE(faces.has_value());
         EXPECT_EQ(faces->size(), 1) << int(format);
     }
+}
+
+TEST(FaceDetector, DetectionOnAWorkerThreadIsDeliveredOnTheMainQueue)
+{
+    auto recorder = std::make_shared<Recorder>();
+    FaceDetector detector(recorder);
+    const PixelBuffer frame = PixelBuffer::fromImage(portrait());
+    std::thread worker([&] { detector.detection(frame); });
+    worker.join();
+    ASSERT_TRUE(kelvo::test::waitUntil([&] { return recorder->results.size() == 1; }));
+    EXPECT_TRUE(recorder->onMainThread);
+    EXPECT_EQ(recorder->results[0].size(), 1);
 }
 
 TEST(FaceDetector, ReleasedDetectorDeliversNothing)
