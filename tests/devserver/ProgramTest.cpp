@@ -64,6 +64,8 @@ TEST(DevServerProgram, ServesTheConfigFileAndScenariosGivenOnTheCommandLine)
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);   // SIGTERM ends the event loop cleanly
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST(DevServerProgram, RefusesBadOptionsWithAMessage)

@@ -3,13 +3,39 @@
 #include "DevServer.h"
 
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using kelvo::devserver::DevServer;
 using kelvo::devserver::ServerSettings;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// Ctrl+C and kill end the event loop normally, so the clips kept in temporary files are removed.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    const auto handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+    };
+    std::signal(SIGINT, handler);
+    std::signal(SIGTERM, handler);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -102,6 +128,7 @@ int main(int argc, char *argv[])
     if (!server.listen(address, quint16(port)))
         return fail(QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port));
 
+    quitOnSignals(app);
     QTextStream out(stdout);
     out << "kelvo-devserver listening on " << server.baseUrl() << Qt::endl;
     return app.exec();
