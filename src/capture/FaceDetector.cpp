@@ -9,6 +9,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace kelvo {
@@ -16,6 +18,7 @@ namespace kelvo {
 namespace {
 
 constexpr int maxSearchSide = 640;
+constexpr double relativeConfidence = 0.5;
 
 } // namespace
 
@@ -57,19 +60,29 @@ struct FaceDetector::Classifier {
         // Faces smaller than a tenth of the frame's short side are noise for a selfie clip.
         const int smallest = std::max(24, std::min(gray.width(), gray.height()) / 10);
         std::vector<cv::Rect> found;
+        std::vector<int> levels;
+        std::vector<double> weights;
         try {
-            // A scale step of 15 % and seven neighbours keep the cascade from answering twice
-            // for one face on compressed frames, without losing faces on small ones.
-            cascade.detectMultiScale(equalized, found, 1.15, 7, 0, cv::Size(smallest, smallest));
+            cascade.detectMultiScale(equalized, found, levels, weights, 1.1, 5, 0, cv::Size(smallest, smallest),
+                                     cv::Size(), true);
         } catch (const cv::Exception &exception) {
             if (error)
                 *error = QString::fromStdString(exception.what());
             return std::nullopt;
         }
+        // The cascade also answers, weakly, for face-like patches beside a real face (a helmet, a
+        // badge). A detection under half the confidence of the strongest one in the frame is taken
+        // as such noise; two real faces score alike and are both kept.
+        const double strongest = weights.empty() ? 0.0 : *std::max_element(weights.begin(), weights.end());
+        const double weakestKept = strongest > 0 ? strongest * relativeConfidence : -HUGE_VAL;
         QList<QRectF> boxes;
-        for (const cv::Rect &rect : found)
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i < weights.size() && weights[i] < weakestKept)
+                continue;
+            const cv::Rect &rect = found[i];
             boxes.append(QRectF(double(rect.x) / gray.width(), double(rect.y) / gray.height(),
                                 double(rect.width) / gray.width(), double(rect.height) / gray.height()));
+        }
         return boxes;
     }
 };

@@ -4,7 +4,9 @@
 #include "core/Settings.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <thread>
@@ -63,6 +65,43 @@ TEST(FaceDetector, FindsTheFaceInThePortraitAndNoneInABlankFrame)
     EXPECT_LT(box.right(), 1.0);
     EXPECT_LT(box.center().y(), 0.5);
     EXPECT_TRUE(recorder->results[1].isEmpty());
+}
+
+TEST(FaceDetector, CameraLikeFramesShowExactlyOneFace)
+{
+    // The portrait as frames reach the server: stretched to the camera's aspect, letterboxed,
+    // moved, and squeezed hard by JPEG. The cascade misses faces at coarse scale steps and
+    // reports face-like patches beside the face at fine ones; neither may show here.
+    struct Case {
+        QSize size;
+        bool stretch;
+        int shift;
+        int quality;
+    };
+    const Case cases[] = {
+        {{640, 480}, true, 0, 35}, {{640, 480}, true, 0, 15}, {{640, 480}, false, -40, 60},
+        {{240, 240}, false, 0, 60}, {{240, 240}, false, -40, 30}, {{320, 240}, false, 0, 10},
+        {{1280, 720}, false, 40, 90}, {{480, 640}, false, 40, 30},
+    };
+    const QImage face = portrait();
+    for (const Case &c : cases) {
+        QImage frame(c.size, QImage::Format_RGB32);
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        const QImage scaled = face.scaled(c.size, c.stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
+                                          Qt::SmoothTransformation);
+        painter.drawImage((c.size.width() - scaled.width()) / 2 + c.shift * c.size.width() / 640,
+                          (c.size.height() - scaled.height()) / 2, scaled);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "JPEG", c.quality);
+        const auto faces = FaceDetector::detectFaces(QImage::fromData(jpeg));
+        ASSERT_TRUE(faces.has_value());
+        EXPECT_EQ(faces->size(), 1) << c.size.width() << "x" << c.size.height() << " q" << c.quality << " shift "
+                                    << c.shift << (c.stretch ? " stretched" : "");
+    }
 }
 
 TEST(FaceDetector, FindsTheFaceInEveryPixelFormat)
