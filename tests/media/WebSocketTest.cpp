@@ -78,6 +78,13 @@ public:
             });
         });
     }
+    ~EchoServer() override
+    {
+        // nextPendingConnection() hands each peer over to us.
+        for (QWebSocket *peer : std::as_const(peers))
+            peer->disconnect(this);
+        qDeleteAll(peers);
+    }
     QNetworkRequest request(int timeoutMs = 5000) const
     {
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket?x=1").arg(server.serverPort())));
@@ -296,7 +303,11 @@ TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QList<QWebSocket *> peers;
     QObject::connect(&server, &QWebSocketServer::newConnection, &server,
-                     [&] { peers.append(server.nextPendingConnection()); });
+                     [&] {
+                         QWebSocket *peer = server.nextPendingConnection();
+                         peer->setParent(&server);
+                         peers.append(peer);
+                     });
 
     for (bool allowSelfSigned : {false, true}) {
         SCOPED_TRACE(allowSelfSigned);
