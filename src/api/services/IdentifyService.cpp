@@ -4,14 +4,9 @@
 
 namespace kelvo {
 
-IdentifyService::IdentifyService(std::optional<TimeoutConfig> timeoutConfig) : m_timeoutConfig(std::move(timeoutConfig)) {}
-IdentifyService::IdentifyService(IdentifyService &&) noexcept = default;
-IdentifyService &IdentifyService::operator=(IdentifyService &&) noexcept = default;
-IdentifyService::~IdentifyService() = default;
-
-Network &IdentifyService::network()
+IdentifyService::IdentifyService(std::optional<TimeoutConfig> timeoutConfig)
+    : Service(std::move(timeoutConfig), TimeoutPolicy::connectAndWrite, BaseAddress::server)
 {
-    return services::network(m_network, m_timeoutConfig, services::TimeoutPolicy::connectAndWrite, apiEnv.url());
 }
 
 void IdentifyService::identify(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback)

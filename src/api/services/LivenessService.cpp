@@ -4,14 +4,9 @@
 
 namespace kelvo {
 
-LivenessService::LivenessService(std::optional<TimeoutConfig> timeoutConfig) : m_timeoutConfig(std::move(timeoutConfig)) {}
-LivenessService::LivenessService(LivenessService &&) noexcept = default;
-LivenessService &LivenessService::operator=(LivenessService &&) noexcept = default;
-LivenessService::~LivenessService() = default;
-
-Network &LivenessService::network()
+LivenessService::LivenessService(std::optional<TimeoutConfig> timeoutConfig)
+    : Service(std::move(timeoutConfig), TimeoutPolicy::connectAndWrite, BaseAddress::server)
 {
-    return services::network(m_network, m_timeoutConfig, services::TimeoutPolicy::connectAndWrite, apiEnv.url());
 }
 
 void LivenessService::checkLiveness(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback)

@@ -2,8 +2,8 @@
 
 #include "api/Error.h"
 #include "api/network/Network.h"
+#include "api/services/Service.h"
 #include "api/records/Decode.h"
-#include "api/records/TimeoutConfig.h"
 
 #include <functional>
 #include <memory>
@@ -16,19 +16,6 @@ using SuccessCallback = std::function<void(std::optional<Record>)>;
 using FailureCallback = std::function<void(const Error &)>;
 
 namespace services {
-
-// How a service turns the time-out set its owner gave it into its session's time-outs.
-enum class TimeoutPolicy {
-    platformDefault,   // the set is kept but not applied
-    fixedSixty,        // 60 s for both; the set is kept but not applied
-    connectAndWrite,   // request time-out = connect, resource time-out = write, each else 60 s
-};
-
-SessionConfiguration sessionConfiguration(const std::optional<TimeoutConfig> &set, TimeoutPolicy policy);
-
-// The service's Network, built on first use with the shared interceptor and the given base address.
-Network &network(std::unique_ptr<Network> &slot, const std::optional<TimeoutConfig> &set, TimeoutPolicy policy,
-                 const QString &baseAddress);
 
 // Attaches the common reply handling: the body decoded into Record (absent when it does not
 // decode) to `success`, or the facility's error to `failure`; exactly one of them, once, on the

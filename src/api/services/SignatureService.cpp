@@ -4,14 +4,9 @@
 
 namespace kelvo {
 
-SignatureService::SignatureService(std::optional<TimeoutConfig> timeoutConfig) : m_timeoutConfig(std::move(timeoutConfig)) {}
-SignatureService::SignatureService(SignatureService &&) noexcept = default;
-SignatureService &SignatureService::operator=(SignatureService &&) noexcept = default;
-SignatureService::~SignatureService() = default;
-
-Network &SignatureService::network()
+SignatureService::SignatureService(std::optional<TimeoutConfig> timeoutConfig)
+    : Service(std::move(timeoutConfig), TimeoutPolicy::fixedSixty, BaseAddress::server)
 {
-    return services::network(m_network, m_timeoutConfig, services::TimeoutPolicy::fixedSixty, apiEnv.url());
 }
 
 void SignatureService::signature(const QByteArray &data, SuccessCallback<StringResponse> successCallback,

@@ -2,15 +2,9 @@
 
 namespace kelvo {
 
-UploadService::UploadService(std::optional<TimeoutConfig> timeoutConfig) : m_timeoutConfig(std::move(timeoutConfig)) {}
-UploadService::UploadService(UploadService &&) noexcept = default;
-UploadService &UploadService::operator=(UploadService &&) noexcept = default;
-UploadService::~UploadService() = default;
-
-Network &UploadService::network()
+UploadService::UploadService(std::optional<TimeoutConfig> timeoutConfig)
+    : Service(std::move(timeoutConfig), TimeoutPolicy::connectAndWrite, BaseAddress::none)
 {
-    // The caller passes full addresses: the base address is empty.
-    return services::network(m_network, m_timeoutConfig, services::TimeoutPolicy::connectAndWrite, QString());
 }
 
 void UploadService::uploadVideo(const QString &path, const QByteArray &data,

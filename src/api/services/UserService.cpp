@@ -6,14 +6,9 @@
 
 namespace kelvo {
 
-UserService::UserService(std::optional<TimeoutConfig> timeoutConfig) : m_timeoutConfig(std::move(timeoutConfig)) {}
-UserService::UserService(UserService &&) noexcept = default;
-UserService &UserService::operator=(UserService &&) noexcept = default;
-UserService::~UserService() = default;
-
-Network &UserService::network()
+UserService::UserService(std::optional<TimeoutConfig> timeoutConfig)
+    : Service(std::move(timeoutConfig), TimeoutPolicy::platformDefault, BaseAddress::server)
 {
-    return services::network(m_network, m_timeoutConfig, services::TimeoutPolicy::platformDefault, apiEnv.url());
 }
 
 void UserService::registerUser(const QString &nationalCode, const QString &nationalCardSerialNumber,

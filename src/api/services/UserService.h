@@ -11,12 +11,9 @@ namespace kelvo {
 
 // Registration, token refresh, the liveness link and two checks. Its session keeps the
 // platform's default time-outs; the set it is given is stored and not applied.
-class UserService {
+class UserService : public Service {
 public:
     explicit UserService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
-    UserService(UserService &&) noexcept;
-    UserService &operator=(UserService &&) noexcept;
-    ~UserService();
 
     // POST "/users" with a JSON body.
     void registerUser(const QString &nationalCode, const QString &nationalCardSerialNumber,
@@ -30,14 +27,6 @@ public:
     void checkLiveness(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
     // GET "/identify".
     void identify(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
-
-    const std::optional<TimeoutConfig> &timeoutConfig() const { return m_timeoutConfig; }
-    // The request sender, built on first use and then kept.
-    Network &network();
-
-private:
-    std::optional<TimeoutConfig> m_timeoutConfig;
-    std::unique_ptr<Network> m_network;
 };
 
 } // namespace kelvo
