@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${KELVO_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+started=$SECONDS
 cmake --build "$build" --parallel "$(nproc)"
+echo "build: $((SECONDS - started)) s"
 
 if [ "${KELVO_FUZZ_SECONDS:-60}" != 0 ]; then
   bash scripts/fuzz.sh
