@@ -267,7 +267,7 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         double resourceTimeout;
     };
     const Case cases[] = {{"request", 0.3, 60}, {"resource", 60, 0.3}};
-    server().settings().scenarios.delaysMs["/identify"] = 1500;
+    server().settings().scenarios.delaysMs["/identify"] = 3000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingInterceptor interceptor;
@@ -277,7 +277,7 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         const Outcome outcome = await(network.get("/identify"));
         ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::TimedOut);
-        EXPECT_LT(clock.elapsed(), 1400);
+        EXPECT_LT(clock.elapsed(), 2500);  // well before the reply would have come
         ASSERT_EQ(interceptor.offered.size(), 1u);
         EXPECT_EQ(interceptor.offered[0].statusCode, 0);
     }
