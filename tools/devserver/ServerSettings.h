@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/network/ClientCredentials.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -55,9 +57,9 @@ struct Scenarios {
 struct ServerSettings {
     // The served Config record, exactly as it goes on the wire.
     QJsonObject config = defaultConfig();
-    // The Basic credentials of the token request.
-    QString clientId = QStringLiteral("vomera");
-    QString clientSecret = QStringLiteral("plinta");
+    // The Basic credentials of the token request: by default the SDK's own setting.
+    QString clientId = ClientCredentials::identifier();
+    QString clientSecret = ClientCredentials::password();
     // "expires_in" of issued tokens, and the age after which an access token is refused.
     int tokenLifetimeSeconds = 3600;
     // The "User-Agent" the frame stream accepts at its handshake (empty: any non-empty value).

@@ -69,10 +69,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Served recordingMode: full, compact or video."),
                                         QStringLiteral("MODE"));
     const QCommandLineOption clientOption(QStringLiteral("client-id"),
-                                          QStringLiteral("Client identifier of the token request (default vomera)."),
+                                          QStringLiteral("Client identifier of the token request (default: the SDK's setting, vomera)."),
                                           QStringLiteral("ID"));
     const QCommandLineOption secretOption(QStringLiteral("client-secret"),
-                                          QStringLiteral("Client password of the token request (default plinta)."),
+                                          QStringLiteral("Client password of the token request (default: the SDK's setting, plinta)."),
                                           QStringLiteral("SECRET"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
                                             QStringLiteral("Seconds an access token lives (default 3600)."),

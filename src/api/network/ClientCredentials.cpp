@@ -6,12 +6,12 @@ namespace kelvo {
 
 QString ClientCredentials::identifier()
 {
-    return Settings::value(QString::fromLatin1(identifierKey), QStringLiteral("vomera")).toString();
+    return Settings::value(QString::fromLatin1(identifierKey), QString::fromLatin1(defaultIdentifier)).toString();
 }
 
 QString ClientCredentials::password()
 {
-    return Settings::value(QString::fromLatin1(passwordKey), QStringLiteral("plinta")).toString();
+    return Settings::value(QString::fromLatin1(passwordKey), QString::fromLatin1(defaultPassword)).toString();
 }
 
 QByteArray ClientCredentials::basicAuthorization()

@@ -12,6 +12,8 @@ class ClientCredentials {
 public:
     static constexpr const char *identifierKey = "KelvoOAuthClientIdentifier";
     static constexpr const char *passwordKey = "KelvoOAuthClientPassword";
+    static constexpr const char *defaultIdentifier = "vomera";
+    static constexpr const char *defaultPassword = "plinta";
 
     static QString identifier();
     static QString password();
