@@ -13,7 +13,7 @@ packages=(
   libopencv-objdetect-dev libopencv-imgproc-dev libopencv-core-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  fonts-dejavu-core openssl
+  fonts-dejavu-core openssl ccache xvfb xauth
 )
 
 missing=()
