@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace kelvo {
+
+class CameraSource;
+
+enum class CaptureDevicePosition { unspecified, back, front };
+enum class MediaType { video, audio };
+
+// A camera the capture session can film with: a real one (Qt Multimedia) or the virtual camera.
+//
+// Which one is chosen: the environment variable KELVO_CAMERA, else the setting "KelvoCamera",
+// else "auto":
+//   auto                  a real camera when Qt Multimedia lists one, else the virtual camera
+//   qt                    a real camera only (none: no device, so the camera is unavailable)
+//   virtual               the virtual camera filming its default scene: the face portrait for
+//                         the recorder, the signature sheet for the photo picker
+//   virtual:<file>        the virtual camera filming that picture, or playing that clip in a loop
+//   virtual:empty         the virtual camera filming an empty scene: no face in any frame
+// The virtual camera moves gently and adds sensor noise, so no two of its frames are equal.
+class CaptureDevice {
+public:
+    enum class Kind { camera, virtualCamera };
+
+    static constexpr const char *cameraChoiceKey = "KelvoCamera";
+    static constexpr const char *cameraChoiceVariable = "KELVO_CAMERA";
+    // Scenes of the virtual camera: compiled-in pictures, or "empty".
+    static constexpr const char *faceScene = ":/kelvo/camera/face-portrait.png";
+    static constexpr const char *signatureScene = ":/kelvo/camera/signature-sheet.png";
+    static constexpr const char *emptyScene = "empty";
+
+    // The camera at `position` for `mediaType` as the camera choice says; the virtual camera
+    // films `defaultScene` unless the choice names a scene. Nothing when there is no such camera.
+    static std::shared_ptr<CaptureDevice> defaultDevice(MediaType mediaType, CaptureDevicePosition position,
+                                                        const QString &defaultScene = QString::fromLatin1(faceScene));
+    // The current choice as written ("auto" when nothing is set).
+    static QString cameraChoice();
+
+    static std::shared_ptr<CaptureDevice> virtualCamera(CaptureDevicePosition position, const QString &scene);
+
+    Kind kind() const { return m_kind; }
+    QString uniqueID() const { return m_uniqueID; }
+    QString localizedName() const { return m_localizedName; }
+    CaptureDevicePosition position() const { return m_position; }
+    // The virtual camera's picture or clip, or "empty"; empty for a real camera.
+    QString scene() const { return m_scene; }
+    bool hasMediaType(MediaType mediaType) const { return mediaType == MediaType::video; }
+
+    // A new source filming with this camera; nothing when it cannot be opened.
+    std::unique_ptr<CameraSource> makeSource(QString *error = nullptr) const;
+
+private:
+    CaptureDevice() = default;
+
+    Kind m_kind = Kind::virtualCamera;
+    QString m_uniqueID;
+    QString m_localizedName;
+    CaptureDevicePosition m_position = CaptureDevicePosition::unspecified;
+    QString m_scene;
+};
+
+} // namespace kelvo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "capture/CaptureConnection.h"
+#include "capture/CaptureDevice.h"
+#include "capture/SessionPreset.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace kelvo {
+
+class MovieFileOutput;
+
+// A camera joined to a session.
+class CaptureDeviceInput {
+public:
+    // Nothing (and the reason in `error`) without a device.
+    static std::shared_ptr<CaptureDeviceInput> create(std::shared_ptr<CaptureDevice> device, QString *error = nullptr);
+    std::shared_ptr<CaptureDevice> device() const { return m_device; }
+
+private:
+    explicit CaptureDeviceInput(std::shared_ptr<CaptureDevice> device) : m_device(std::move(device)) {}
+    std::shared_ptr<CaptureDevice> m_device;
+};
+
+// The latest frame of one preview, as its connection turns it: written by the session's frame
+// thread, read by the GUI thread.
+class PreviewSink {
+public:
+    CaptureConnection connection;
+
+    void setFrame(QImage frame);
+    // The latest frame and its number (0: none yet).
+    QImage frame(quint64 *number = nullptr) const;
+    quint64 frameNumber() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QImage m_frame;
+    quint64 m_number = 0;
+};
+
+// The camera pipeline: one camera input, movie outputs and previews. While running, the camera's
+// frames go through a frame thread of the session's own (never the GUI thread) to every preview
+// and output. Configuration may come from any thread; a camera that needs the GUI thread is
+// started there.
+class CaptureSession {
+public:
+    CaptureSession();
+    ~CaptureSession();
+    CaptureSession(const CaptureSession &) = delete;
+    CaptureSession &operator=(const CaptureSession &) = delete;
+
+    SessionPreset sessionPreset() const;
+    void setSessionPreset(SessionPreset preset);
+
+    // Changes between the two take effect together, at the commit.
+    void beginConfiguration();
+    void commitConfiguration();
+    // How many configurations were committed so far.
+    int configurationCount() const;
+
+    // One camera per session: a second input is refused.
+    bool canAddInput(const std::shared_ptr<CaptureDeviceInput> &input) const;
+    void addInput(const std::shared_ptr<CaptureDeviceInput> &input);
+    void removeInput(const std::shared_ptr<CaptureDeviceInput> &input);
+    QList<std::shared_ptr<CaptureDeviceInput>> inputs() const;
+
+    // One movie output per session: a second one is refused.
+    bool canAddOutput(const std::shared_ptr<MovieFileOutput> &output) const;
+    void addOutput(const std::shared_ptr<MovieFileOutput> &output);
+    void removeOutput(const std::shared_ptr<MovieFileOutput> &output);
+    QList<std::shared_ptr<MovieFileOutput>> outputs() const;
+
+    void addPreview(const std::shared_ptr<PreviewSink> &preview);
+    void removePreview(const std::shared_ptr<PreviewSink> &preview);
+
+    // Starts and stops the camera, synchronously. Without an input nothing films; why the camera
+    // did not start is in lastError.
+    void startRunning();
+    void stopRunning();
+    bool isRunning() const;
+    QString lastError() const;
+    // Frames the camera delivered while running, and those the frame thread dropped because the
+    // next one came before it was done.
+    quint64 deliveredFrames() const;
+    quint64 droppedFrames() const;
+
+private:
+    struct Private;
+    std::shared_ptr<Private> d;
+};
+
+} // namespace kelvo
