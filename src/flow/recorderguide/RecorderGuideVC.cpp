@@ -1,0 +1,59 @@
+#include "flow/recorderguide/RecorderGuideVC.h"
+
+#include "i18n/LocalizeStrings.h"
+#include "ui/controls/CustomButton.h"
+#include "ui/controls/Labels.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QBoxLayout>
+
+namespace kelvo {
+
+RecorderGuideVC::RecorderGuideVC(QObject *parent) : MainVC(parent) {}
+
+void RecorderGuideVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
+    subtitleLbl = outlet<SubtitleLabel>(QStringLiteral("subtitleLbl"));
+    noteLbl = outlet<SubtitleLabel>(QStringLiteral("noteLbl"));
+    notesStack = outlet<StackView>(QStringLiteral("notesStack"));
+    confirmBtn = outlet<CustomButton>(QStringLiteral("confirmBtn"));
+
+    if (QWidget *root = viewIfLoaded()) {
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
+        root->setPalette(palette);
+        root->setAutoFillBackground(true);
+    }
+    if (titleLbl)
+        titleLbl->setText(LocalizeStrings::Capture::title());
+    if (subtitleLbl)
+        subtitleLbl->setText(LocalizeStrings::Capture::subtitle());
+    if (noteLbl)
+        noteLbl->setText(LocalizeStrings::Capture::guideLine());
+    if (notesStack) {
+        // The stack centres what it arranges; the tips take its whole width so that they wrap
+        // at its edge and line up at the reading side.
+        auto *layout = static_cast<QBoxLayout *>(notesStack->layout());
+        for (const QString &note : LocalizeStrings::Capture::notes()) {
+            auto *label = new TextLabel(notesStack);
+            label->setText(bullet + QStringLiteral("  ") + note);
+            label->setWordWrap(true);
+            layout->addWidget(label);
+        }
+        layout->addWidget(new QWidget(notesStack), 1);
+    }
+    if (confirmBtn) {
+        confirmBtn->setTitle(LocalizeStrings::CommonStrings::keepGoing());
+        connect(confirmBtn, &QAbstractButton::clicked, this, &RecorderGuideVC::confirm);
+    }
+}
+
+void RecorderGuideVC::confirm()
+{
+    // Wired to the recorder module once it is built.
+}
+
+} // namespace kelvo
