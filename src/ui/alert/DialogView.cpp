@@ -74,6 +74,8 @@ CustomButton *DialogView::btn()
 {
     if (!m_btn) {
         m_btn = new CustomButton(this);
+        m_btn->setObjectName(QStringLiteral("dialogBtn"));
+        m_btn->setAccessibleName(m_btn->objectName());
         m_btn->setFixedSize(int(LayoutConstant::defaultButtonWidth), int(LayoutConstant::defaultButtonHeight));
     }
     return m_btn;
@@ -81,6 +83,11 @@ CustomButton *DialogView::btn()
 
 void DialogView::tapAction()
 {
+    // The handler ends or moves on the flow (a dismissal, a delegate call): a second run would
+    // report twice.
+    if (m_tapped)
+        return;
+    m_tapped = true;
     if (handler)
         handler();
 }

@@ -14,8 +14,9 @@ class ImageView;
 class SubtitleLabel;
 class TitleLabel;
 
-// An overlay laid over a screen's view: an image, a title, a subtitle and one button. It does
-// not remove itself: its handler decides what follows.
+// An overlay laid over a screen's view: an image, a title, a subtitle and one button (object
+// name "dialogBtn"). It does not remove itself: its handler decides what follows, and runs once,
+// at the first tap; later taps (while the screen under it slides away, say) do nothing.
 class DialogView : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
     void tapAction();
 
 private:
+    bool m_tapped = false;
     QPointer<ImageView> m_imgView;
     QPointer<TitleLabel> m_titleLbl;
     QPointer<SubtitleLabel> m_subtitleLbl;

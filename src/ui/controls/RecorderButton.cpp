@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -106,23 +107,35 @@ void RecorderButton::resetTimer()
 {
     invalidateTimer();
     m_timer = new QTimer(this);
-    m_timer->setInterval(1000);
+    // A coarse timer may fire up to 5 % early: the tick meant to end the count would still see
+    // time left and the recording would run a second too long. Each tick is therefore armed on
+    // its own, precisely, for the next whole second or the end of the count, whichever is first.
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &RecorderButton::onTime);
-    m_timer->start();
     m_date.start();
+    armTimer(0);
+}
+
+void RecorderButton::armTimer(double elapsed)
+{
+    const double nextTick = std::min(std::floor(elapsed) + 1, countSeconds);
+    m_timer->start(std::max(0, int(std::ceil((nextTick - elapsed) * 1000))));
 }
 
 void RecorderButton::onTime()
 {
     const double elapsed = m_date.nsecsElapsed() / 1e9;
     const double remaining = countSeconds - elapsed;
-    if (remaining < 0) {
+    // Within a millisecond of the end is the end: the timer's own resolution.
+    if (remaining < 0.001) {
         invalidateTimer();
         if (onFinished)
             onFinished();
         return;
     }
     setTitle(countdownTitle(remaining), ControlState::disabled);
+    armTimer(elapsed);
 }
 
 std::pair<int, int> RecorderButton::secondsToHoursMinutesSeconds(int seconds)

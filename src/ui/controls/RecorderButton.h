@@ -14,8 +14,9 @@ namespace kelvo {
 
 // The recorder's start button. A press calls onStart and starts a countdown of countSeconds:
 // every second the disabled-state title shows the time left ("mm : ss" in Persian digits), and
-// at the first tick after the time is up the countdown stops and onFinished runs. A press while
-// counting starts again from the full time.
+// when the time is up the countdown stops and onFinished runs, on time to the millisecond (the
+// recording it ends lasts exactly countSeconds). A press while counting starts again from the
+// full time.
 class RecorderButton : public Button, public NibAwakable {
     Q_OBJECT
 public:
@@ -43,6 +44,7 @@ protected:
 
 private:
     void resetTimer();
+    void armTimer(double elapsed);
     void invalidateTimer();
     void onTime();
     void placeCircle();
