@@ -1,9 +1,9 @@
-// The development server's verdict work: one face search on a camera frame, the liveness
-// judgement of a full-mode stream of 150 frames, and of an uploaded 5-second H.264 clip.
+// The development server's verdict work: its own face count on one camera frame, the liveness
+// judgement of a full-mode stream of 150 frames (protocol, images, ten face counts), and of an
+// uploaded 5-second H.264 clip.
 // Run: build/bench/kelvo_devserver_bench
+#include "FaceTally.h"
 #include "LivenessJudge.h"
-
-#include "capture/FaceDetector.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -37,19 +37,16 @@ QByteArray cameraFrame(int shift)
     return bytes;
 }
 
-int countFaces(const QImage &image, QString *error)
-{
-    const auto faces = kelvo::FaceDetector::detectFaces(image, error);
-    return faces ? int(faces->size()) : -1;
-}
-
-void faceSearch(benchmark::State &state)
+void faceCount(benchmark::State &state)
 {
     const QImage frame = QImage::fromData(cameraFrame(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kelvo::FaceDetector::detectFaces(frame));
+    FaceTally tally;
+    for (auto _ : state) {
+        if (tally.count(frame, nullptr) != 1)
+            state.SkipWithError("the portrait does not count one face");
+    }
 }
-BENCHMARK(faceSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(faceCount)->Unit(benchmark::kMillisecond);
 
 void judgeFullStream(benchmark::State &state)
 {
@@ -57,11 +54,17 @@ void judgeFullStream(benchmark::State &state)
     stream.mode = QStringLiteral("full");
     for (qint64 i = 0; i < 150; ++i)
         stream.frames.append({i, cameraFrame(int(i % 20))});
+    for (qint64 i = 0; i < 150; ++i) {
+        stream.events.append({StreamEvent::Kind::Ping, i, 8});
+        stream.events.append({StreamEvent::Kind::Image, i, stream.frames[i].image.size()});
+    }
+    stream.events.append({StreamEvent::Kind::Ping, -1, 8});
+    stream.events.append({StreamEvent::Kind::Text, 0, 60});
     stream.li = selectedFrames(150, 10, 10);
+    stream.clientCloseCode = 1000;
+    FaceTally tally;
     for (auto _ : state) {
-        const Verdict verdict = judgeStream(stream, config, [](const QImage &image, QString *error) {
-            return std::optional<int>(countFaces(image, error));
-        });
+        const Verdict verdict = judgeStream(stream, config, tally.counter());
         if (!verdict.passed)
             state.SkipWithError(verdict.message.toUtf8().constData());
     }
@@ -83,10 +86,9 @@ void judgeUploadedClip(benchmark::State &state)
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
+    FaceTally tally;
     for (auto _ : state) {
-        const Verdict verdict = judgeClip(clip, config, [](const QImage &image, QString *error) {
-            return std::optional<int>(countFaces(image, error));
-        });
+        const Verdict verdict = judgeClip(clip, config, tally.counter());
         if (!verdict.passed)
             state.SkipWithError(verdict.message.toUtf8().constData());
     }

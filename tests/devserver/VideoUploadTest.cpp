@@ -26,6 +26,7 @@ protected:
         server.settings().config.insert("recordingMode", "video");
         server.settings().config.insert("initialSkip", 2);
         server.settings().config.insert("coefficientSkip", 3);
+        server.settings().config.insert("livenessRecordingTime", 1.0);
         tokens = server.registerUser();
         link = client.get(QStringLiteral("/link/liveness"), tokens.accessToken).json().value("message").toObject()
                    .value("link").toString();

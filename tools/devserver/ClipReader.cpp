@@ -73,6 +73,11 @@ ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
         return info;
     }
     const AVStream *stream = format->streams[streamIndex];
+    info.container = QString::fromLatin1(format->iformat->name);
+    if (const AVDictionaryEntry *brand = av_dict_get(format->metadata, "major_brand", nullptr, 0))
+        info.majorBrand = QByteArray(brand->value);
+    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+        info.frameRate = av_q2d(stream->avg_frame_rate);
     info.codec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
     info.width = stream->codecpar->width;
     info.height = stream->codecpar->height;

@@ -11,8 +11,11 @@ namespace kelvo::devserver {
 struct ClipInfo {
     bool ok = false;            // opened, had a video stream, and every frame decoded
     QString error;
+    QString container;          // FFmpeg's name of the demuxer ("mov,mp4,m4a,3gp,3g2,mj2" for MP4)
+    QByteArray majorBrand;      // an ISO media file's major brand ("isom", "mp42"; "qt  " for QuickTime)
     QString codec;
     double durationSeconds = 0;
+    double frameRate = 0;       // the video track's average frame rate (0: not known)
     int frameCount = 0;         // frames decoded
     int width = 0;
     int height = 0;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "FaceTally.h"
 #include "HttpConnection.h"
 #include "RequestLog.h"
+#include "RouteTable.h"
+#include "ScenarioShaper.h"
 #include "ServerSettings.h"
+#include "StreamRecorder.h"
+#include "TokenStore.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -18,19 +22,13 @@ class QTemporaryFile;
 
 namespace kelvo::devserver {
 
-class WebSocketStream;
-
 // The development server: every endpoint of the verification protocol on one port, plain HTTP
 // and the frame stream's WebSocket, single-threaded on the Qt event loop. Tests create it
 // in-process, listen on port 0, and read back everything the SDK sent.
 class DevServer : public QObject {
     Q_OBJECT
 public:
-    struct Tokens {
-        QString sessionId;
-        QString accessToken;
-        QString refreshToken;
-    };
+    using Tokens = kelvo::devserver::Tokens;
 
     explicit DevServer(QObject *parent = nullptr);
     ~DevServer() override;
@@ -55,7 +53,7 @@ public:
     // What was received, oldest first.
     const QList<RequestRecord> &requests() const { return m_requests; }
     QList<RequestRecord> requestsTo(const QString &path) const;
-    const QList<StreamRecord> &streams() const { return m_streams; }
+    const QList<StreamRecord> &streams() const { return m_recorder.streams(); }
     const QList<UploadRecord> &uploads() const { return m_uploads; }
     // Forgets the logs, and with them the clips the sessions have sent so far.
     void clearLogs();
@@ -75,21 +73,12 @@ private:
         int lastStream = -1;
         std::shared_ptr<QTemporaryFile> lastUpload;
     };
-    struct AccessToken {
-        QString sessionId;
-        QElapsedTimer age;
-        int calls = 0;
-        bool revoked = false;
-    };
-    enum class TokenCheck { Ok, Missing, Unknown, Expired };
 
     void accept();
     void handle(HttpConnection *connection, const HttpRequest &request);
     void finish(HttpConnection *connection, RequestRecord record, HttpResponse response);
-    HttpResponse route(const HttpRequest &request, const QString &endpoint, RequestRecord &record,
-                       HttpConnection *connection, bool *upgraded);
-    HttpResponse shape(const QString &endpoint, HttpResponse response) const;
-    int delayFor(const QString &path, const QString &endpoint) const;
+    void addRoutes();
+    std::optional<HttpResponse> checkBearer(const HttpRequest &request, bool countCall, QString *sessionId);
 
     HttpResponse registration(const HttpRequest &request);
     HttpResponse refresh(const HttpRequest &request);
@@ -98,26 +87,22 @@ private:
     HttpResponse upload(const HttpRequest &request, Session &session);
     HttpResponse livenessCheck(Session &session);
     HttpResponse identify(const Session &session);
-    bool openStream(HttpConnection *connection, const HttpRequest &request, Session &session, HttpResponse *refusal);
+    HttpResponse openStream(RouteCall &call, Session &session);
 
-    TokenCheck checkBearer(const HttpRequest &request, bool countCall, QString *sessionId);
-    Tokens issueTokens(const QString &sessionId);
-    static HttpResponse reply(int status, const QString &message, const QString &path);
     QString recordingMode() const;
     void logRequest(const RequestRecord &record);
     template <typename Record>
     void trim(QList<Record> &log);
-    // The record of the stream with this number; nothing once the logs were cleared.
-    StreamRecord *streamAt(int number);
 
     ServerSettings m_settings;
     QTcpServer m_server;
     QHash<QString, Session> m_sessions;
-    QHash<QString, AccessToken> m_accessTokens;
-    QHash<QString, QString> m_refreshTokens;   // refresh token -> session id
+    TokenStore m_tokens{m_settings};
+    ScenarioShaper m_scenarios{m_settings};
+    StreamRecorder m_recorder{m_settings};
+    RouteTable m_routes;
+    FaceTally m_faces;
     QList<RequestRecord> m_requests;
-    QList<StreamRecord> m_streams;
-    int m_streamsCleared = 0;   // streams numbered below this were cleared from m_streams
     QList<UploadRecord> m_uploads;
 };
 

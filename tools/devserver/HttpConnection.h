@@ -11,6 +11,7 @@
 
 namespace kelvo::devserver {
 
+// HTTP is read by hand: Qt 6.4's QHttpServer cannot cut a reply midway nor hand over a raw socket.
 // One client connection speaking HTTP/1.1: reads one request at a time (Content-Length or
 // chunked bodies, keep-alive), hands it to the server, and writes the answer whenever the
 // server gives it, now or later. Malformed input is answered with 400 and the connection closed.

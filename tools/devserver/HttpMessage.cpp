@@ -1,5 +1,8 @@
 #include "HttpMessage.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+
 namespace kelvo::devserver {
 
 QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
@@ -17,6 +20,22 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body)
     response.status = status;
     response.body = body;
     return response;
+}
+
+HttpResponse HttpResponse::message(int status, const QString &message, const QString &path)
+{
+    return json(status, compactJson({{"status", status}, {"message", message}, {"path", path},
+                                     {"timestamp", timestamp()}}));
+}
+
+QString timestamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QByteArray reasonPhrase(int status)

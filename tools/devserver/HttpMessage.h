@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,7 +32,13 @@ struct HttpResponse {
     bool closeConnection = false;   // close the connection after this answer
 
     static HttpResponse json(int status, const QByteArray &body);
+    // The server's flat reply record: {"status", "message", "path", "timestamp"}.
+    static HttpResponse message(int status, const QString &message, const QString &path);
 };
+
+// Now, in UTC, as the replies' "timestamp" carries it.
+QString timestamp();
+QByteArray compactJson(const QJsonObject &object);
 
 QByteArray reasonPhrase(int status);
 

@@ -30,6 +30,17 @@ struct StreamFrame {
     QByteArray image;
 };
 
+// One message of the frame stream, in arrival order.
+struct StreamEvent {
+    enum class Kind { Ping, Image, Text };
+
+    Kind kind = Kind::Ping;
+    // Ping: the payload read as an index (-1: list announcement), 0 when it is not 8 bytes long;
+    // Image: its position in `frames`; Text: its position in `texts`.
+    qint64 value = 0;
+    qsizetype bytes = 0;    // the payload's size
+};
+
 // One frame-stream connection, from handshake to close.
 struct StreamRecord {
     enum class End { Open, ClosedByClient, ClosedByServer, Dropped, ProtocolError };
@@ -45,7 +56,8 @@ struct StreamRecord {
     int unpairedImages = 0;       // binary messages without an index ping before them
     QString protocolError;
     End end = End::Open;
-    quint16 clientCloseCode = 0;
+    quint16 clientCloseCode = 0;  // from the client's close frame, as soon as it arrives (0: none yet)
+    QList<StreamEvent> events;    // pings, images and texts in the order they came
 };
 
 // One whole-video upload and what the server read from the clip.

@@ -96,7 +96,8 @@ bool ServerSettings::loadJson(const QJsonObject &object, QString *error)
         return true;
     };
     if (!text("clientId", &clientId) || !text("clientSecret", &clientSecret)
-        || !text("streamUserAgent", &streamUserAgent) || !text("cascadePath", &cascadePath))
+        || !text("streamUserAgent", &streamUserAgent) || !text("cascadePath", &cascadePath)
+        || !text("confirmCascadePath", &confirmCascadePath))
         return false;
     if (object.contains("tokenLifetimeSeconds")) {
         const QJsonValue lifetime = object.value("tokenLifetimeSeconds");

@@ -64,8 +64,11 @@ struct ServerSettings {
     int tokenLifetimeSeconds = 3600;
     // The "User-Agent" the frame stream accepts at its handshake (empty: any non-empty value).
     QString streamUserAgent = QStringLiteral("okhttp");
-    // The OpenCV cascade used to look for faces (empty: the capture layer's setting).
+    // The verdict's own face count (see FaceTally): the cascade that searches the frame (empty:
+    // opencv-data's Haar frontal-face "alt2") and the one that must confirm each face it finds
+    // (empty: opencv-data's LBP frontal-face "improved"). Neither is the SDK's face detector.
     QString cascadePath;
+    QString confirmCascadePath;
     // Each log (requests, streams, uploads) keeps at most this many records, the newest
     // (0: all of them).
     int maxLogEntries = 0;
@@ -74,7 +77,8 @@ struct ServerSettings {
     static QJsonObject defaultConfig();
 
     // Reads a configuration file: either a bare Config object, or an object with "config" and
-    // any of "clientId", "clientSecret", "tokenLifetimeSeconds", "streamUserAgent", "cascadePath".
+    // any of "clientId", "clientSecret", "tokenLifetimeSeconds", "streamUserAgent", "cascadePath",
+    // "confirmCascadePath".
     bool loadFile(const QString &fileName, QString *error);
     bool loadJson(const QJsonObject &object, QString *error);
 

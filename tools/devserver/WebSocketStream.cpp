@@ -102,6 +102,7 @@ void WebSocketStream::readFrames()
             if (payload.size() == 1)
                 return fail(1002, QStringLiteral("malformed close frame"));
             m_clientCode = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : 1005;
+            emit closeReceived(m_clientCode);
             if (!m_closeSent) {
                 QByteArray answer;
                 if (payload.size() >= 2)

@@ -37,6 +37,8 @@ signals:
     void textReceived(const QByteArray &utf8);
     void pongReceived(const QByteArray &payload);
     void protocolError(const QString &what);
+    // The client's close frame arrived with this code (1005: none given).
+    void closeReceived(quint16 code);
     // Emitted once: how it ended, the close code the client sent (0 when none).
     void finished(kelvo::devserver::WebSocketStream::Closed how, quint16 clientCode);
 

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption configOption(QStringLiteral("config"),
                                           QStringLiteral("JSON file: the served Config, or {\"config\": {...}, "
                                                          "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
-                                                         "\"streamUserAgent\", \"cascadePath\"}."),
+                                                         "\"streamUserAgent\", \"cascadePath\", \"confirmCascadePath\"}."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("A scenario (see above); repeatable."),
