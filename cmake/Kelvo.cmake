@@ -16,12 +16,15 @@ function(kelvo_layer name)
   if(NOT sources)
     # A layer with no code yet: an empty interface that still carries its dependencies.
     add_library(kelvo_${name} INTERFACE)
-    target_include_directories(kelvo_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+    target_include_directories(kelvo_${name} INTERFACE
+      ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
     target_link_libraries(kelvo_${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(kelvo_${name} STATIC ${sources})
-  target_include_directories(kelvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  # The generated public headers (kelvo/Version.h) sit in the build tree.
+  target_include_directories(kelvo_${name} PUBLIC
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
   target_link_libraries(kelvo_${name} PUBLIC ${ARG_DEPS})
   set_target_properties(kelvo_${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/ui)
   kelvo_warnings(kelvo_${name})

@@ -1,0 +1,10 @@
+#include <kelvo/Version.h>
+
+namespace kelvo {
+
+const char *version()
+{
+    return KELVO_VERSION;
+}
+
+} // namespace kelvo
