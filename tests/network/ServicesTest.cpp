@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 using namespace kelvo;
 using namespace kelvo::test;
 
@@ -107,6 +109,11 @@ TEST_F(ServicesTest, EachServiceAppliesItsTimeOutsByTheTable)
         {"identify, connect only", identify, timeouts(12.5, {}, {}), 12.5, 60},
         {"upload, connect 10 write 300", upload, timeouts(10, {}, 300), 10, 300},
         {"upload, no set", upload, std::nullopt, 60, 60},
+        // A value of 0 or below would switch the deadline off: it counts as absent.
+        {"liveness, connect 0 write -5", liveness, timeouts(0, 9, -5), 60, 60},
+        {"identify, connect -1 write 0", identify, timeouts(-1, {}, 0), 60, 60},
+        {"upload, connect 0 write 300", upload, timeouts(0, {}, 300), 60, 300},
+        {"upload, connect NaN", upload, timeouts(std::nan(""), {}, 20), 60, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 #include "api/AuthInterceptor.h"
 #include "api/network/Endpoints.h"
 
+#include <cmath>
+
 namespace kelvo {
 
 Service::Service(std::optional<TimeoutConfig> timeoutConfig, TimeoutPolicy policy, BaseAddress baseAddress)
@@ -17,6 +19,10 @@ Service::~Service() = default;
 SessionConfiguration Service::sessionConfiguration(const std::optional<TimeoutConfig> &set, TimeoutPolicy policy)
 {
     constexpr double fallback = 60.0;
+    // A time-out of 0 or below (or not a number) would switch the deadline off: it counts as absent.
+    const auto usable = [](const std::optional<double> &seconds) {
+        return seconds && std::isfinite(*seconds) && *seconds > 0 ? seconds : std::nullopt;
+    };
     SessionConfiguration configuration = SessionConfiguration::defaultConfiguration();
     switch (policy) {
     case TimeoutPolicy::platformDefault:
@@ -26,8 +32,8 @@ SessionConfiguration Service::sessionConfiguration(const std::optional<TimeoutCo
         configuration.timeoutIntervalForResource = fallback;
         break;
     case TimeoutPolicy::connectAndWrite:
-        configuration.timeoutIntervalForRequest = set && set->connect ? *set->connect : fallback;
-        configuration.timeoutIntervalForResource = set && set->write ? *set->write : fallback;
+        configuration.timeoutIntervalForRequest = set ? usable(set->connect).value_or(fallback) : fallback;
+        configuration.timeoutIntervalForResource = set ? usable(set->write).value_or(fallback) : fallback;
         break;
     }
     return configuration;

@@ -17,6 +17,7 @@ public:
         platformDefault,   // the set is kept but not applied
         fixedSixty,        // 60 s for both; the set is kept but not applied
         connectAndWrite,   // request time-out = connect, resource time-out = write, each else 60 s
+                           // (a value of 0 or below counts as absent)
     };
     // Where the service's paths are resolved.
     enum class BaseAddress {
