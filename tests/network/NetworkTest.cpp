@@ -11,6 +11,8 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 using namespace kelvo;
@@ -311,6 +313,34 @@ TEST_F(NetworkTimeouts, DestroyingTheSessionCancelsWhatIsRunning)
     // The request may or may not have left before the session went; if it did, the server logs
     // it when its held-back answer is due. Let that happen here rather than in a later test.
     waitUntil([&] { return server().requestsTo("/identify").size() == 1; }, std::chrono::milliseconds(1500));
+}
+
+// An upload under way when its session goes is stopped on the wire, not only forgotten: the peer
+// sees the connection end before the whole body has arrived.
+TEST_F(NetworkTimeouts, DestroyingTheSessionStopsAnUploadOnTheWire)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket *connection = nullptr;
+    QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        connection = peer.nextPendingConnection();
+        connection->setReadBufferSize(64 * 1024);  // hold the sender back until we read
+    });
+    const QByteArray body(64 * 1024 * 1024, 'v');
+    auto network = std::make_unique<Network>(sessionWith(nullptr), QString());
+    auto request = network->upload(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort()), {}, {},
+                                   body, "file", "file.mp4", "video/mp4");
+    ASSERT_TRUE(waitUntil([&] { return connection && connection->bytesAvailable() > 0; }));
+
+    network.reset();
+    qint64 received = 0;
+    connection->setReadBufferSize(0);
+    QObject::connect(connection, &QTcpSocket::readyRead, connection, [&] { received += connection->readAll().size(); });
+    received += connection->readAll().size();
+    EXPECT_TRUE(waitUntil([&] { return connection->state() == QAbstractSocket::UnconnectedState; },
+                          std::chrono::seconds(15)));
+    received += connection->readAll().size();
+    EXPECT_LT(received, body.size());
 }
 
 class NetworkTls : public NetworkTest {};

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QUrl>
 
 #include <cmath>
@@ -60,10 +61,12 @@ QByteArray formEncoded(const Parameters &parameters)
     return components.join('&');
 }
 
-int milliseconds(double seconds)
+// Whole milliseconds, rounded up so that a sub-millisecond time-out still has a deadline (a
+// transfer time-out of 0 would mean none).
+int milliseconds(double seconds, double fallback)
 {
     if (!std::isfinite(seconds) || seconds <= 0)
-        return 0;
+        seconds = fallback;
     const double ms = std::ceil(seconds * 1000.0);
     return ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(ms);
 }
@@ -177,10 +180,13 @@ HttpSession::~HttpSession()
     }
     for (const auto &request : running) {
         request->m_cancelled = true;
-        if (request->m_reply) {
-            QObject::disconnect(request->m_reply, nullptr, nullptr, nullptr);
-            request->m_reply->abort();
-            request->m_reply->deleteLater();
+        if (QNetworkReply *reply = request->m_reply) {
+            // Our own handler of the reply's end finds it no longer current and leaves this
+            // session alone. The reply keeps its other connections: Qt's own carry the abort to
+            // the network thread, which stops sending.
+            request->m_reply = nullptr;
+            reply->abort();
+            reply->deleteLater();
         }
         HttpError error;
         error.kind = HttpError::Kind::Cancelled;
@@ -285,7 +291,8 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
 
 void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted)
 {
-    const int requestTimeout = milliseconds(m_configuration.timeoutIntervalForRequest);
+    const int requestTimeout = milliseconds(m_configuration.timeoutIntervalForRequest,
+                                            SessionConfiguration().timeoutIntervalForRequest);
     adapted.setTransferTimeout(requestTimeout);
     adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request->m_sent = adapted;
@@ -299,7 +306,21 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
                                                      + "\"; filename=\"" + quotedHeaderValue(request->m_part->fileName)
                                                      + "\"");
         part.setRawHeader("Content-Type", quotedHeaderValue(request->m_part->mimeType));
-        part.setBody(request->m_part->data);
+        if (request->m_part->filePath.isEmpty()) {
+            part.setBody(request->m_part->data);
+        } else {
+            // Read as it is sent; a resend opens the file again from its start.
+            auto *file = new QFile(request->m_part->filePath, multipart);
+            if (!file->open(QIODevice::ReadOnly)) {
+                HttpError error;
+                error.kind = HttpError::Kind::Transport;
+                error.detail = file->errorString();
+                delete multipart;
+                finish(request, {0, error});
+                return;
+            }
+            part.setBodyDevice(file);
+        }
         multipart->append(part);
         reply = m_manager->post(adapted, multipart);
         multipart->setParent(reply);
@@ -308,7 +329,8 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
     }
     request->m_reply = reply;
 
-    const int resourceTimeout = milliseconds(m_configuration.timeoutIntervalForResource);
+    const int resourceTimeout = milliseconds(m_configuration.timeoutIntervalForResource,
+                                             SessionConfiguration().timeoutIntervalForResource);
     std::weak_ptr<DataRequest> weak = request;
     if (resourceTimeout > 0) {
         auto *timer = new QTimer(reply);

@@ -18,8 +18,8 @@ class QNetworkReply;
 namespace kelvo {
 
 // The time-outs of a session, in seconds. The request time-out is the longest wait for more
-// data of a request; the resource time-out the longest time for a whole transfer. Zero or
-// less switches a time-out off.
+// data of a request; the resource time-out the longest time for a whole transfer. No request
+// waits without a deadline: zero, less or not a number stands for the default value.
 struct SessionConfiguration {
     double timeoutIntervalForRequest = 60.0;
     double timeoutIntervalForResource = 7 * 24 * 60 * 60.0;

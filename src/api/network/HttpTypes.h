@@ -33,12 +33,14 @@ private:
     std::vector<std::pair<int, int>> m_ranges;
 };
 
-// The one part of a multipart upload.
+// The one part of a multipart upload. Its body is `data`, or, when `filePath` is set, the content
+// of that file, read from disk as the request goes out (so a large file is never held whole).
 struct MultipartPart {
     QByteArray data;
     QString name;
     QString fileName;
     QString mimeType;
+    QString filePath;
 };
 
 // What a request ends with: the body text, or the facility's error. The status code is the

@@ -45,7 +45,14 @@ std::shared_ptr<DataRequest> Network::upload(const QString &at, const HttpHeader
                                              const QByteArray &data, const QString &key, const QString &fileName,
                                              const QString &mimeType) const
 {
-    return m_session->upload(MultipartPart{data, key, fileName, mimeType}, m_url + at, {},
+    return m_session->upload(MultipartPart{data, key, fileName, mimeType, {}}, m_url + at, {},
+                             uploadAcceptableStatusCodes);
+}
+
+std::shared_ptr<DataRequest> Network::uploadFile(const QString &at, const QString &filePath, const QString &key,
+                                                 const QString &fileName, const QString &mimeType) const
+{
+    return m_session->upload(MultipartPart{{}, key, fileName, mimeType, filePath}, m_url + at, {},
                              uploadAcceptableStatusCodes);
 }
 

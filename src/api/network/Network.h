@@ -36,6 +36,10 @@ public:
     std::shared_ptr<DataRequest> upload(const QString &at, const HttpHeaders &headers, const Parameters &params,
                                         const QByteArray &data, const QString &key, const QString &fileName,
                                         const QString &mimeType) const;
+    // The same upload with the content of the file at `filePath` as the part's body, read from disk
+    // as it is sent. A file that cannot be opened fails the request with a transport error.
+    std::shared_ptr<DataRequest> uploadFile(const QString &at, const QString &filePath, const QString &key,
+                                            const QString &fileName, const QString &mimeType) const;
 
     // A session with the default configuration and no interceptor.
     static std::shared_ptr<HttpSession> defaultSession();

@@ -15,4 +15,14 @@ void UploadService::uploadVideo(const QString &path, const QByteArray &data,
                       std::move(successCallback), std::move(failureCallback));
 }
 
+std::shared_ptr<DataRequest> UploadService::uploadVideoFile(const QString &path, const QString &filePath,
+                                                            SuccessCallback<StringResponse> successCallback,
+                                                            FailureCallback failureCallback)
+{
+    std::shared_ptr<DataRequest> request = network().uploadFile(path, filePath, QStringLiteral("file"),
+                                                                QStringLiteral("file.mp4"), QStringLiteral("video/mp4"));
+    services::deliver(request, std::move(successCallback), std::move(failureCallback));
+    return request;
+}
+
 } // namespace kelvo

@@ -14,6 +14,11 @@ public:
     // Multipart POST to `path`, a full address: one part "file", "file.mp4", "video/mp4".
     void uploadVideo(const QString &path, const QByteArray &data, SuccessCallback<StringResponse> successCallback,
                      FailureCallback failureCallback);
+    // The same upload with the file at `filePath` as the part, read from disk as it is sent. The
+    // request is returned so that its owner can cancel it (its callbacks then get a cancelled error).
+    std::shared_ptr<DataRequest> uploadVideoFile(const QString &path, const QString &filePath,
+                                                 SuccessCallback<StringResponse> successCallback,
+                                                 FailureCallback failureCallback);
 };
 
 } // namespace kelvo
