@@ -107,7 +107,8 @@ std::optional<QNetworkRequest> FullStream::makeRequest(const QString &serverPath
         && current->socketTimeOut->connect && std::isfinite(*current->socketTimeOut->connect)
         && *current->socketTimeOut->connect > 0)
         seconds = *current->socketTimeOut->connect;
-    request.setTransferTimeout(int(std::min(seconds * 1000.0, double(std::numeric_limits<int>::max()))));
+    // Rounded up: a transfer time-out of 0 ms would mean no deadline at all.
+    request.setTransferTimeout(int(std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max()))));
     return request;
 }
 
@@ -163,7 +164,13 @@ bool FullStream::hasEnoughStandard(qint64 total) const
     if (total <= 0 || total > maximumFrameCount || getCoefficientSkip() == 0)
         return false;
     const qint64 step = calculateconfidentFactor(total);
-    return step > 0 && step >= *current->minimumSkip;
+    if (step <= 0 || step < *current->minimumSkip)
+        return false;
+    // The first selected frame must lie in the clip; before it (a negative initial skip) or past
+    // its end (a negative coefficient turns a large initial skip into a positive step) the rule
+    // selects no frame, and the server would have nothing to evaluate.
+    const qint64 start = getInitialSkip();
+    return start >= 0 && start < total;
 }
 
 bool FullStream::hasEnoughQuality() const

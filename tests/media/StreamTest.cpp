@@ -153,6 +153,11 @@ TEST_F(StreamTest, RejectsClipsTheSamplingRuleCannotServeBeforeConnecting)
         {"coefficient 0", clips().frames150, streamConfig("full", 10, 0, 0)},
         {"step of 0", clips().frames150, streamConfig("full", 150, 10, 0)},
         {"negative step", clips().frames150, streamConfig("full", 200, 10, -10)},
+        // Settings whose step passes but which select no frame of the clip.
+        {"negative coefficient, initial skip past the end", clips().frames150, streamConfig("full", 200, -10, 1)},
+        {"compact: negative coefficient", clips().frames150, streamConfig("compact", 200, -10, 1)},
+        {"negative initial skip", clips().frames150, streamConfig("full", -20, 10, 1)},
+        {"initial skip far before the clip", clips().frames150, streamConfig("compact", -1000, 1, 1)},
         {"no video track: 0 frames", clips().audioOnly, streamConfig("full", 0, 1, 0)},
         {"not a movie", clips().notMedia, streamConfig("full", 0, 1, 0)},
         {"missing file", QStringLiteral("/nonexistent/clip.mp4"), streamConfig("full", 0, 1, 0)},
@@ -164,14 +169,17 @@ TEST_F(StreamTest, RejectsClipsTheSamplingRuleCannotServeBeforeConnecting)
         else
             useConfig(c.config);
         Outcome outcome;
-        FullStream stream(outcome.success(), outcome.failure());
-        stream.send(test::ServerFixture::file(c.clip), link());
+        std::unique_ptr<FullStream> stream =
+            c.config["recordingMode"] == QStringLiteral("compact")
+                ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
+                : std::make_unique<FullStream>(outcome.success(), outcome.failure());
+        stream->send(test::ServerFixture::file(c.clip), link());
         EXPECT_EQ(outcome.count(), 0) << "reported inside send()";
         drainMainQueue();
         EXPECT_EQ(outcome.successes, 0);
         ASSERT_EQ(outcome.failures.size(), 1);
         EXPECT_EQ(outcome.failureReason(), strings::Recordering::lowQualityVideo());
-        EXPECT_EQ(stream.webSocket(), nullptr);
+        EXPECT_EQ(stream->webSocket(), nullptr);
     }
     EXPECT_TRUE(server.streams().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -402,6 +410,12 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
         {"a token; connect 12", QStringLiteral("tok.en"),
          {{"socketTimeOut", QJsonObject{{"connect", 12}, {"read", 30}, {"write", 30}}}}, 12000},
         {"socketTimeOut without connect", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"read", 30}}}}, 5000},
+        // 0 ms would mean no deadline at all: 0 and below count as absent, and a sub-millisecond
+        // value is rounded up.
+        {"connect 0", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0}}}}, 5000},
+        {"connect -3", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", -3}}}}, 5000},
+        {"connect 0.0004", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0.0004}}}}, 1},
+        {"connect 2.5", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2.5}}}}, 2500},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
