@@ -31,42 +31,44 @@ UploadService &UploadVideo::service()
 
 void UploadVideo::send(const QUrl &fileUrl, const QString &to)
 {
+    ++m_transfer;
+    if (std::shared_ptr<DataRequest> running = m_request.lock())
+        running->cancel();  // its outcome belongs to an earlier transfer and is dropped
+    m_request.reset();
+
+    const QString filePath = fileUrl.toLocalFile();
     QString error;
-    const std::optional<QByteArray> data = getData(fileUrl, &error);
-    if (!data) {
+    if (!isReadable(filePath, &error)) {
         // Reported from the main queue, never inside this call.
         QPointer<UploadVideo> self(this);
-        MainQueue::post([self, error] {
-            if (self)
+        MainQueue::post([self, transfer = m_transfer, error] {
+            if (self && transfer == self->m_transfer)
                 self->fail(CustomError(error));
         });
         return;
     }
-    upload(to, *data);
+    upload(to, filePath);
 }
 
-std::optional<QByteArray> UploadVideo::getData(const QUrl &fileUrl, QString *error) const
+bool UploadVideo::isReadable(const QString &filePath, QString *error)
 {
-    QFile file(fileUrl.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
+    QFile file(filePath);
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        *error = filePath.isEmpty() ? QStringLiteral("No file to upload") : file.errorString();
+        return false;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    return data;
+    return true;
 }
 
-void UploadVideo::upload(const QString &uploadUrl, const QByteArray &data)
+void UploadVideo::upload(const QString &uploadUrl, const QString &filePath)
 {
     QPointer<UploadVideo> self(this);
-    service().uploadVideo(
-        uploadUrl, data,
-        [self](std::optional<StringResponse> response) {
-            if (!self)
+    const quint64 transfer = m_transfer;
+    auto current = [self, transfer] { return self && transfer == self->m_transfer; };
+    m_request = service().uploadVideoFile(
+        uploadUrl, filePath,
+        [self, current](std::optional<StringResponse> response) {
+            if (!current())
                 return;
             if (!response) {
                 // A reply that is not a reply record still ends the transfer.
@@ -78,8 +80,8 @@ void UploadVideo::upload(const QString &uploadUrl, const QByteArray &data)
                 self->fail(CustomError(response->message.value_or(QString())));
             }
         },
-        [self](const Error &error) {
-            if (self)
+        [self, current](const Error &error) {
+            if (current())
                 self->fail(error);
         });
 }

@@ -9,6 +9,7 @@
 
 namespace kelvo {
 
+class DataRequest;
 class UploadService;
 
 // Sends the whole movie file in one multipart upload to the target, taken as a full address,
@@ -16,6 +17,9 @@ class UploadService;
 // reason is the reply's message (empty without one); a reply that is not a reply record is a
 // communication failure; a transport or HTTP error is passed on unchanged. The service is made
 // on first use with the configured upload time-outs.
+//
+// The file is read from disk as it goes out, never held whole in memory. A second send() cancels
+// the upload still running and reports only its own outcome.
 class UploadVideo : public QObject, public StreamStrategy {
 public:
     UploadVideo(SuccessCallback successCallback, FailureCallback failureCallback);
@@ -26,11 +30,14 @@ public:
     UploadService &service();
 
 private:
-    std::optional<QByteArray> getData(const QUrl &fileUrl, QString *error) const;
-    void upload(const QString &uploadUrl, const QByteArray &data);
+    // Whether the file can be read; the reason in `error` when it cannot.
+    static bool isReadable(const QString &filePath, QString *error);
+    void upload(const QString &uploadUrl, const QString &filePath);
     void fail(const Error &error);
 
     std::unique_ptr<UploadService> m_service;
+    std::weak_ptr<DataRequest> m_request;  // the upload of the current transfer
+    quint64 m_transfer = 0;                // counts the transfers; a stale one's outcome is dropped
 };
 
 } // namespace kelvo

@@ -6,7 +6,9 @@
 #include "media/FullStream.h"
 #include "media/RecordingManager.h"
 #include "media/UploadVideo.h"
+#include "api/services/UploadService.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,90 @@ TEST_F(UploadVideoTest, NothingIsReportedOnceTheStrategyHasGone)
     drainMainQueue();
     test::spin(std::chrono::milliseconds(400));  // longer than the server's delay
     EXPECT_EQ(outcome.count(), 0);
+}
+
+// A second send while the first upload runs: the first is cancelled and only the second reports.
+TEST_F(UploadVideoTest, ASecondSendDropsTheUploadStillRunning)
+{
+    server.settings().scenarios.delaysMs.insert(QStringLiteral("/upload"), 300);
+    Outcome outcome;
+    UploadVideo upload(outcome.success(), outcome.failure());
+    upload.send(file(clips().frames150), link());
+    test::spin(std::chrono::milliseconds(50));
+    upload.send(file(clips().frames150), link());
+    ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(30)));
+    test::spin(std::chrono::milliseconds(700));  // longer than the server's delay
+    drainMainQueue();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.first().localizedDescription().toStdString();
+}
+
+// A 401 on the upload refreshes the tokens and sends the whole part again, for a body held in
+// memory and for one read from the file.
+TEST_F(UploadVideoTest, AnExpiredTokenIsRefreshedAndTheWholeFileSentAgain)
+{
+    QFile clip(clips().frames150);
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    struct Case {
+        const char *name;
+        std::function<void(Outcome &)> start;
+    };
+    AppConfig::sharedInstance().setServerPath(server.baseUrl());  // where the refresh goes
+    std::unique_ptr<UploadVideo> strategy;
+    UploadService service;
+    const Case cases[] = {
+        {"the strategy, from the file",
+         [&](Outcome &outcome) {
+             strategy = std::make_unique<UploadVideo>(outcome.success(), outcome.failure());
+             strategy->send(file(clips().frames150), link());
+         }},
+        {"the service, from memory",
+         [&](Outcome &outcome) {
+             service.uploadVideo(
+                 link(), bytes,
+                 [&outcome](std::optional<StringResponse> reply) {
+                     if (reply && reply->status == 200)
+                         outcome.success()();
+                     else
+                         outcome.failure()(CustomError(QStringLiteral("no success reply")));
+                 },
+                 outcome.failure());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OauthInformation oauth;
+        oauth.accessToken = tokens.accessToken;
+        oauth.refreshToken = tokens.refreshToken;
+        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+        server.expireAccessTokens();
+        server.clearLogs();
+
+        Outcome outcome;
+        c.start(outcome);
+        ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(30)));
+        drainMainQueue();
+        EXPECT_EQ(outcome.successes, 1);
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.first().localizedDescription().toStdString();
+
+        const QList<devserver::RequestRecord> sent = server.requests();
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[0].path, QUrl(link()).path());
+        EXPECT_EQ(sent[0].status, 401);
+        EXPECT_EQ(sent[1].path, QStringLiteral("/oauth/token"));
+        EXPECT_EQ(sent[2].path, QUrl(link()).path());
+        EXPECT_EQ(sent[2].status, 200);
+        const std::optional<OauthInformation> renewed = AuthInterceptor::sharedInstance().oauthInformation();
+        ASSERT_TRUE(renewed && renewed->accessToken);
+        EXPECT_NE(*renewed->accessToken, tokens.accessToken);
+        EXPECT_EQ(sent[2].header("Authorization"), "bearer " + renewed->accessToken->toUtf8());
+        ASSERT_EQ(server.uploads().size(), 1);
+        EXPECT_EQ(server.uploads().first().bytes, bytes.size());
+        EXPECT_TRUE(server.uploads().first().decoded) << server.uploads().first().error.toStdString();
+        signIn();
+    }
+    AppConfig::sharedInstance().setServerPath(QString());
 }
 
 TEST(RecordingManager, ChoosesOneStrategyByModeAndKeepsIt)
