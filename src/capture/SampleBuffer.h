@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/PixelBuffer.h"
+#include "core/MediaTime.h"
 
 #include <QImage>
 #include <QVariantMap>
@@ -9,16 +10,6 @@
 #include <optional>
 
 namespace kelvo {
-
-// A point or span on a media timeline: value / timescale seconds. A timescale of 0 is invalid.
-struct MediaTime {
-    qint64 value = 0;
-    qint32 timescale = 0;
-
-    bool isValid() const { return timescale > 0; }
-    double seconds() const { return isValid() ? double(value) / timescale : 0.0; }
-    friend bool operator==(const MediaTime &, const MediaTime &) = default;
-};
 
 struct SampleTimingInfo {
     MediaTime duration;

@@ -38,7 +38,7 @@ struct ImageGenerator::Private {
     SwsContext *scaler = nullptr;
     AVPacket *packet = av_packet_alloc();
     int stream = -1;
-    QString error;
+    QString error;  // why the file could not be opened; written only by the constructor
     MediaTime duration;
     double frameRate = 0;
     int rotation = 0;
@@ -73,7 +73,8 @@ struct ImageGenerator::Private {
                                   : std::numeric_limits<int64_t>::max();
     }
     int decodeNext(FramePtr &frame);
-    bool seek(int64_t target);
+    // 0, or the FFmpeg error code.
+    int seek(int64_t target);
     std::optional<QImage> toImage(const AVFrame *frame);
 };
 
@@ -171,18 +172,14 @@ int ImageGenerator::Private::decodeNext(FramePtr &frame)
     }
 }
 
-bool ImageGenerator::Private::seek(int64_t target)
+int ImageGenerator::Private::seek(int64_t target)
 {
     current.reset();
     ahead.reset();
     drained = false;
     const int result = av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec);
-    if (result < 0) {
-        error = ffmpegError(result);
-        return false;
-    }
-    return true;
+    return std::min(result, 0);
 }
 
 std::optional<QImage> ImageGenerator::Private::toImage(const AVFrame *frame)
@@ -263,8 +260,8 @@ std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
 
     // Going back in time, or never started: start again from the key frame before the target.
     if (!d->current || pts(d->current.get()) > target) {
-        if (!d->seek(target))
-            return fail(d->error);
+        if (const int result = d->seek(target); result < 0)
+            return fail(ffmpegError(result));
     }
     while (true) {
         FramePtr next;

@@ -1,28 +1,23 @@
 #pragma once
 
+#include "core/MediaTime.h"
+
 #include <QImage>
 #include <QString>
 
-#include <cmath>
 #include <memory>
 #include <optional>
 
 namespace kelvo {
 
-// A point or a span of time as a rational: value ÷ timescale seconds.
-struct MediaTime {
-    qint64 value = 0;
-    qint32 timescale = 0;  // 0: no valid time
-
-    bool isValid() const { return timescale > 0; }
-    // NaN when the time is not valid.
-    double seconds() const { return isValid() ? double(value) / double(timescale) : std::nan(""); }
-};
-
 // A movie file opened with FFmpeg and the still frames in it: the asset's duration, its first
 // video track and that track's nominal frame rate, and the frame shown at an exact time, turned
-// upright by the track's display matrix. One object is used by one thread at a time; frames
-// asked for in increasing time order are decoded forward without seeking.
+// upright by the track's display matrix. Frames asked for in increasing time order are decoded
+// forward without seeking.
+//
+// What the constructor learns (validity, duration, track, rate, rotation) never changes, and its
+// readers may run on any thread while another thread takes frames; image() itself is for one
+// thread at a time.
 class ImageGenerator {
 public:
     explicit ImageGenerator(const QString &filePath);
