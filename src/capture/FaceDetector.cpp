@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace kelvo {
 
@@ -26,6 +27,7 @@ struct FaceDetector::Classifier {
     QString path;
     cv::CascadeClassifier cascade;
     bool loaded = false;
+    std::mutex searching;  // a cascade keeps working state of its own: one search at a time
 
     explicit Classifier(const QString &file) : path(file)
     {
@@ -49,6 +51,7 @@ struct FaceDetector::Classifier {
                 *error = QStringLiteral("the frame is empty");
             return std::nullopt;
         }
+        const std::lock_guard lock(searching);
         // Large frames are searched at a working size: a face fills much of a selfie frame, and
         // the cascade's time grows with the pixel count.
         QImage gray = image.convertToFormat(QImage::Format_Grayscale8);

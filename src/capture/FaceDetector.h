@@ -36,7 +36,8 @@ public:
     ~FaceDetector() override;
 
     // Looks for faces in the frame on the caller's thread and reports to the delegate on the
-    // main queue, unless this detector is gone by then.
+    // main queue, unless this detector is gone by then. Callers on several threads may share one
+    // detector: their searches take turns.
     void detection(const PixelBuffer &imageBuffer);
 
     // The same search, answered at once; nothing (with the reason in `error`) when the cascade

@@ -133,6 +133,27 @@ TEST(FaceDetector, DetectionOnAWorkerThreadIsDeliveredOnTheMainQueue)
     EXPECT_EQ(recorder->results[0].size(), 1);
 }
 
+// One detector shared by two threads searching at the same time: every search finds the face.
+TEST(FaceDetector, TwoThreadsShareOneDetector)
+{
+    auto recorder = std::make_shared<Recorder>();
+    FaceDetector detector(recorder);
+    const PixelBuffer frame = PixelBuffer::fromImage(portrait());
+    constexpr int perThread = 6;
+    auto search = [&] {
+        for (int i = 0; i < perThread; ++i)
+            detector.detection(frame);
+    };
+    std::thread first(search);
+    std::thread second(search);
+    first.join();
+    second.join();
+    ASSERT_TRUE(kelvo::test::waitUntil([&] { return recorder->results.size() == 2 * perThread; }));
+    EXPECT_TRUE(recorder->failures.isEmpty());
+    for (const QList<QRectF> &faces : recorder->results)
+        EXPECT_EQ(faces.size(), 1);
+}
+
 TEST(FaceDetector, ReleasedDetectorDeliversNothing)
 {
     auto recorder = std::make_shared<Recorder>();
