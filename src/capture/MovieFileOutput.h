@@ -69,11 +69,12 @@ public:
     bool isRecording() const;
     QUrl outputFileURL() const;
 
-    // For the session: joined to it (frames of this camera size) or taken off it, and each frame.
+    // For the session: joined to it or taken off it (which ends a recording), the camera's frame
+    // size, and each frame as this output's connection turns it (from the session's frame thread).
     void attach(CaptureSession *session);
     void detach();
     void setCameraSize(QSize cameraSize);
-    void handleFrame(const QImage &cameraFrame, qint64 timestampUs);
+    void handleFrame(const QImage &frame, qint64 timestampUs);
 
 private:
     MovieFileOutput();

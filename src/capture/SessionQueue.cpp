@@ -1,0 +1,10 @@
+#include "capture/SessionQueue.h"
+
+namespace kelvo {
+
+QString labelText(Label label)
+{
+    return label == Label::videoOutput ? QStringLiteral("videoOutput") : QStringLiteral("session");
+}
+
+} // namespace kelvo

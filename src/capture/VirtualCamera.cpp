@@ -1,0 +1,310 @@
+#include "capture/VirtualCamera.h"
+
+#include "core/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QFile>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace kelvo {
+
+namespace {
+
+bool isPicture(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.canRead();
+}
+
+// Plays a movie file's first video track in a loop, one decoded picture per call.
+class ClipPlayer {
+public:
+    explicit ClipPlayer(const QString &path)
+    {
+        QString local = path;
+        if (path.startsWith(QLatin1Char(':'))) {
+            // FFmpeg reads files, not Qt resources: copy the clip out first.
+            m_copy = std::make_unique<QTemporaryFile>();
+            QFile source(path);
+            if (!m_copy->open() || !source.open(QIODevice::ReadOnly)) {
+                m_error = QStringLiteral("The clip %1 cannot be read.").arg(path);
+                return;
+            }
+            m_copy->write(source.readAll());
+            m_copy->flush();
+            local = m_copy->fileName();
+        }
+        if (avformat_open_input(&m_format, local.toLocal8Bit().constData(), nullptr, nullptr) < 0
+            || avformat_find_stream_info(m_format, nullptr) < 0) {
+            m_error = QStringLiteral("The clip %1 cannot be opened.").arg(path);
+            return;
+        }
+        const AVCodec *codec = nullptr;
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (m_stream < 0 || !codec) {
+            m_error = QStringLiteral("The clip %1 has no video track.").arg(path);
+            return;
+        }
+        m_codec = avcodec_alloc_context3(codec);
+        if (!m_codec || avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar) < 0
+            || avcodec_open2(m_codec, codec, nullptr) < 0) {
+            m_error = QStringLiteral("The clip %1 cannot be decoded.").arg(path);
+            return;
+        }
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        // A clip that gives no picture at all cannot be filmed.
+        if (next().isNull())
+            m_error = QStringLiteral("The clip %1 holds no picture.").arg(path);
+        else
+            rewind();
+    }
+    ~ClipPlayer()
+    {
+        sws_freeContext(m_scaler);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_codec);
+        avformat_close_input(&m_format);
+    }
+
+    QString error() const { return m_error; }
+
+    // The next picture, from the start again after the last one; null when none can be decoded.
+    QImage next()
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (QImage image = decode(); !image.isNull())
+                return image;
+            rewind();
+        }
+        return {};
+    }
+
+private:
+    void rewind()
+    {
+        av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(m_codec);
+        m_draining = false;
+    }
+
+    QImage decode()
+    {
+        if (!m_codec)
+            return {};
+        while (true) {
+            const int received = avcodec_receive_frame(m_codec, m_frame);
+            if (received == 0)
+                return convert();
+            if (received == AVERROR_EOF || (received != AVERROR(EAGAIN)))
+                return {};
+            if (m_draining)
+                return {};
+            if (av_read_frame(m_format, m_packet) < 0) {
+                m_draining = true;
+                avcodec_send_packet(m_codec, nullptr);
+                continue;
+            }
+            if (m_packet->stream_index == m_stream)
+                avcodec_send_packet(m_codec, m_packet);
+            av_packet_unref(m_packet);
+        }
+    }
+
+    QImage convert()
+    {
+        QImage image(m_frame->width, m_frame->height, QImage::Format_RGB32);
+        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
+                                        image.width(), image.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                        nullptr, nullptr);
+        if (!m_scaler)
+            return {};
+        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
+        av_frame_unref(m_frame);
+        return image;
+    }
+
+    std::unique_ptr<QTemporaryFile> m_copy;
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_frame = nullptr;
+    SwsContext *m_scaler = nullptr;
+    int m_stream = -1;
+    bool m_draining = false;
+    QString m_error;
+};
+
+// Sensor noise: every pixel's brightness moves by a few steps, differently in every frame.
+void addNoise(QImage &image, quint32 seed)
+{
+    static const std::array<quint8, 512> clamp = [] {
+        std::array<quint8, 512> table{};
+        for (int i = 0; i < 512; ++i)
+            table[i] = quint8(std::clamp(i - 128, 0, 255));
+        return table;
+    }();
+    quint32 state = seed | 1u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // xorshift: cheap and plenty random for noise.
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int delta = int(state % 7) - 3 + 128;
+            const quint32 p = pixel[x];
+            pixel[x] = 0xff000000u | quint32(clamp[((p >> 16) & 0xff) + delta]) << 16
+                       | quint32(clamp[((p >> 8) & 0xff) + delta]) << 8 | clamp[(p & 0xff) + delta];
+        }
+    }
+}
+
+} // namespace
+
+struct VirtualCamera::Scene {
+    QString name;
+    QImage picture;                       // a still scene
+    std::unique_ptr<ClipPlayer> clip;     // a clip scene
+    bool empty = false;
+    quint32 seed = QRandomGenerator::global()->generate();
+    QImage scaled;                        // the picture prepared for the last frame size
+    QSize scaledFor;
+};
+
+VirtualCamera::VirtualCamera(QString scene) : m_scene(std::make_unique<Scene>())
+{
+    m_scene->name = scene;
+    if (scene == QLatin1String("empty")) {
+        m_scene->empty = true;
+    } else if (isPicture(scene)) {
+        m_scene->picture = QImage(scene).convertToFormat(QImage::Format_RGB32);
+        if (m_scene->picture.isNull())
+            m_error = QStringLiteral("The picture %1 cannot be read.").arg(scene);
+    } else if (QFile::exists(scene)) {
+        m_scene->clip = std::make_unique<ClipPlayer>(scene);
+        m_error = m_scene->clip->error();
+    } else {
+        m_error = QStringLiteral("The virtual camera's scene %1 does not exist.").arg(scene);
+    }
+}
+
+VirtualCamera::~VirtualCamera()
+{
+    stop();
+}
+
+bool VirtualCamera::isValid(QString *error) const
+{
+    if (error)
+        *error = m_error;
+    return m_error.isEmpty();
+}
+
+QImage VirtualCamera::frame(QSize frameSize, qint64 index)
+{
+    QImage image(frameSize, QImage::Format_RGB32);
+    const double t = double(index) / framesPerSecond;
+    const double pi2 = 2 * std::numbers::pi;
+    Scene &scene = *m_scene;
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (scene.empty) {
+            // A plain wall with soft light that shifts a little.
+            QLinearGradient wall(0, 0, frameSize.width(), frameSize.height());
+            const int shift = int(6 * std::sin(pi2 * t / 4.3));
+            wall.setColorAt(0, QColor(205 + shift, 200 + shift, 188));
+            wall.setColorAt(1, QColor(150, 146 + shift, 140 - shift));
+            painter.fillRect(image.rect(), wall);
+        } else {
+            QImage source;
+            if (scene.clip) {
+                source = scene.clip->next();
+            } else {
+                if (scene.scaledFor != frameSize) {
+                    // Scaled once per size: the picture fits the frame with a margin for the motion.
+                    const QSize fit = scene.picture.size().scaled(frameSize * 1.08, Qt::KeepAspectRatio);
+                    scene.scaled = scene.picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    scene.scaledFor = frameSize;
+                }
+                source = scene.scaled;
+            }
+            if (source.isNull()) {
+                painter.fillRect(image.rect(), Qt::black);
+            } else {
+                // The edge colour fills what the picture leaves free.
+                painter.fillRect(image.rect(), source.pixelColor(0, 0));
+                const double zoom = 1.0 + 0.02 * std::sin(pi2 * t / 4.1);
+                const double dx = frameSize.width() * 0.012 * std::sin(pi2 * t / 3.7);
+                const double dy = frameSize.height() * 0.010 * std::sin(pi2 * t / 5.3 + 1.0);
+                QSizeF drawn = QSizeF(source.size()).scaled(QSizeF(frameSize) * (scene.clip ? 1.0 : 1.08),
+                                                             scene.clip ? Qt::KeepAspectRatioByExpanding
+                                                                        : Qt::KeepAspectRatio);
+                drawn *= zoom;
+                const QRectF target(QPointF((frameSize.width() - drawn.width()) / 2 + dx,
+                                            (frameSize.height() - drawn.height()) / 2 + dy),
+                                    drawn);
+                painter.drawImage(target, source);
+            }
+        }
+    }
+    addNoise(image, scene.seed ^ quint32(index * 2654435761u));
+    return image;
+}
+
+bool VirtualCamera::start(QSize frameSize, FrameHandler handler)
+{
+    stop();
+    if (!m_error.isEmpty())
+        return false;
+    if (frameSize.isEmpty()) {
+        m_error = QStringLiteral("The frame size %1×%2 cannot be filmed.").arg(frameSize.width()).arg(frameSize.height());
+        return false;
+    }
+    m_running = true;
+    m_thread = std::thread([this, frameSize, handler = std::move(handler)] {
+        using namespace std::chrono;
+        const auto period = microseconds(1000000 / framesPerSecond);
+        auto due = steady_clock::now();
+        qint64 index = 0;
+        while (m_running) {
+            const qint64 taken = captureClock();
+            const QImage image = frame(frameSize, index++);
+            if (handler && m_running)
+                handler(image, taken);
+            due += period;
+            const auto now = steady_clock::now();
+            if (due < now)
+                due = now;   // behind: carry on from now instead of rushing to catch up
+            std::this_thread::sleep_until(due);
+        }
+    });
+    return true;
+}
+
+void VirtualCamera::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace kelvo
