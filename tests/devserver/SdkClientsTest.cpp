@@ -1,0 +1,102 @@
+// The SDK's own transfer strategies against the verdict: a clip filmed the way the recorder
+// films the portrait (gentle motion, 640×480, 30 frames per second, H.264) passes the liveness
+// check in every recording mode.
+
+#include "ServerClient.h"
+
+#include "TestSupport.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "media/CompactStream.h"
+#include "media/FullStream.h"
+#include "media/UploadVideo.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using kelvo::devserver::DevServer;
+using kelvo::devserver::StreamRecord;
+
+namespace {
+
+// Five seconds of the portrait drifting a few pixels to and fro, as the virtual camera films it.
+QString filmedPortrait(const QTemporaryDir &dir)
+{
+    const QString clip = dir.filePath(QStringLiteral("portrait.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "30", "-i",
+                  kelvo::test::testDataPath(QStringLiteral("face-portrait.png")), "-vf",
+                  "scale=440:440,pad=720:540:140:50,crop=640:480:'40+25*sin(2*PI*t/2.5)':'30+15*sin(2*PI*t/3.3)'",
+                  "-frames:v", "150", "-c:v", "libx264", "-profile:v", "main", "-b:v", "1998848", "-pix_fmt",
+                  "yuv420p", clip});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << ffmpeg.readAll().toStdString();
+        return {};
+    }
+    return clip;
+}
+
+class SdkClients : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "needs the ffmpeg program";
+        ASSERT_TRUE(server.listen());
+        tokens = server.registerUser();
+        kelvo::OauthInformation oauth;
+        oauth.accessToken = tokens.accessToken;
+        kelvo::AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+    }
+    void TearDown() override
+    {
+        kelvo::AppConfig::sharedInstance().setConfig(std::nullopt);
+        kelvo::AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
+    }
+
+    DevServer server;
+    ServerClient http{server};
+    DevServer::Tokens tokens;
+    QTemporaryDir dir;
+};
+
+TEST_F(SdkClients, PassTheVerdictInEveryMode)
+{
+    const QString clip = filmedPortrait(dir);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const char *mode : {"full", "compact", "video"}) {
+        SCOPED_TRACE(mode);
+        const QJsonObject config{{"recordingMode", mode}, {"initialSkip", 10}, {"coefficientSkip", 10},
+                                 {"minimumSkip", 1}, {"livenessRecordingTime", 5}};
+        server.settings().config = config;
+        kelvo::AppConfig::sharedInstance().setConfig(kelvo::Config::decode(config));
+
+        int successes = 0;
+        QStringList failures;
+        const auto success = [&] { ++successes; };
+        const auto failure = [&](const kelvo::Error &error) { failures.append(error.localizedDescription()); };
+        std::unique_ptr<kelvo::StreamStrategy> strategy;
+        if (QByteArray(mode) == "full")
+            strategy = std::make_unique<kelvo::FullStream>(success, failure);
+        else if (QByteArray(mode) == "compact")
+            strategy = std::make_unique<kelvo::CompactStream>(success, failure);
+        else
+            strategy = std::make_unique<kelvo::UploadVideo>(success, failure);
+        strategy->send(QUrl::fromLocalFile(clip), server.livenessLink(tokens.sessionId));
+        ASSERT_TRUE(kelvo::test::waitUntil([&] { return successes + failures.size() > 0; }, std::chrono::seconds(120)));
+        EXPECT_EQ(successes, 1) << failures.join(u'\n').toStdString();
+
+        const Answer liveness = http.get(QStringLiteral("/livenessCheck"), tokens.accessToken);
+        EXPECT_EQ(liveness.status, 200) << liveness.body.toStdString();
+    }
+}
+
+} // namespace
