@@ -1,6 +1,10 @@
+#include "MediaTestSupport.h"
 #include "TestSupport.h"
 
 #include "media/ImageCompression.h"
+#include "media/ImageGenerator.h"
+
+#include <set>
 
 #include <QRandomGenerator>
 
@@ -99,6 +103,66 @@ TEST(CompressTo, StepsDownInTenthsThenFallsBackToPng)
 
     // A null picture encodes to nothing at all.
     EXPECT_TRUE(compressTo(QImage(), 30).isEmpty());
+}
+
+// The frames of a clip, compressed in turn by one FrameCompressor, come out byte for byte as the
+// plain descending search over tjCompress2's JPEGs gives them: the same quality for every frame,
+// and the PNG where nothing fits. The bounds put the answer at many heights of the scale, and
+// jump between them, so the search has to move both ways.
+TEST(FrameCompressor, MatchesThePlainDescendingSearchOnEveryFrame)
+{
+    struct Case {
+        const char *name;
+        QString clip;
+        QRect crop;  // empty: the whole frame; odd sizes pad the colour planes
+        std::vector<int> bounds;  // kB, one per frame in turn
+    };
+    const Case cases[] = {
+        {"frames150", test::clips().frames150, {}, {4, 4, 3, 2, 2, 6, 1, 8, 3}},
+        {"odd-sized crop", test::clips().frames150, QRect(3, 5, 157, 93), {2, 1, 3, 2, 0, 2}},
+        {"a width of whole blocks, a height that is not", test::clips().frames150, QRect(0, 3, 144, 101), {2, 3}},
+        {"rotated", test::clips().rotated, {}, {3, 3, 5, 2}},
+    };
+    std::set<int> stepsSeen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageGenerator generator(c.clip);
+        ASSERT_TRUE(generator.isValid());
+        const MediaTime duration = generator.duration();
+        const int frames = int(duration.seconds() * 30);
+        // One compressor per bound, each fed every frame in order, as a transfer feeds its own.
+        std::map<int, std::unique_ptr<FrameCompressor>> compressors;
+        for (int frame = 0; frame < frames; ++frame) {
+            std::optional<QImage> picture = generator.image({qint64(frame) * duration.timescale / 30, duration.timescale});
+            ASSERT_TRUE(picture.has_value()) << frame;
+            const QImage image = c.crop.isEmpty() ? *picture : picture->copy(c.crop);
+            const int kb = c.bounds[size_t(frame) % c.bounds.size()];
+            std::unique_ptr<FrameCompressor> &compressor = compressors[kb];
+            if (!compressor)
+                compressor = std::make_unique<FrameCompressor>(kb);
+            const QByteArray result = compressor->compress(image);
+
+            int expectedStep = -1;
+            QByteArray expected;
+            for (size_t step = 0; step < jpegQualitySteps().size(); ++step) {
+                QByteArray jpeg = encodeJpeg(image, jpegQualitySteps()[step]);
+                if (!jpeg.isEmpty() && jpeg.size() < kb * 1024) {
+                    expected = jpeg;
+                    expectedStep = int(step);
+                    break;
+                }
+            }
+            ASSERT_EQ(compressor->lastStep(), expectedStep) << "frame " << frame << ", " << kb << " kB";
+            if (expectedStep < 0)
+                ASSERT_TRUE(isPng(result)) << frame;
+            else
+                ASSERT_EQ(result, expected) << frame;
+            stepsSeen.insert(expectedStep);
+        }
+    }
+    // The bounds reached the top, the middle and the bottom of the scale, and the PNG.
+    EXPECT_GE(stepsSeen.size(), 5u);
+    EXPECT_TRUE(stepsSeen.count(-1));
 }
 
 } // namespace
