@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
-#include "media/ImageCompression.h"
+#include "media/FramePipeline.h"
 #include "media/ImageGenerator.h"
 
 #include <QJsonArray>
@@ -47,14 +47,13 @@ struct Overloaded : Ts... {
 FullStream::FullStream(SuccessCallback successCallback, FailureCallback failureCallback)
     : StreamStrategy(std::move(successCallback), std::move(failureCallback))
 {
-    m_worker.setMaxThreadCount(1);
 }
 
 FullStream::~FullStream()
 {
-    // Drop the connection before the worker is joined, so no event reaches a half-gone session.
+    // Drop the connection before the workers are joined, so no event reaches a half-gone session.
     m_webSocket.reset();
-    m_worker.waitForDone();
+    m_pipeline.reset();
 }
 
 // MARK: - Starting a transfer
@@ -64,6 +63,7 @@ void FullStream::send(const QUrl &fileUrl, const QString &to)
     ++m_transfer;
     m_reported = false;
     m_webSocket.reset();  // an earlier transfer's connection is dropped without a close
+    m_pipeline.reset();
     m_queue.clear();
     m_pongCounter = 0;
 
@@ -218,28 +218,29 @@ void FullStream::send()
         return;
     const qint64 index = m_queue[size_t(*position)].index;
 
-    // The frame at index i is taken at i × (ticks ÷ frame count) over the duration's timescale.
-    const MediaTime duration = m_imageGenerator->duration();
-    const qint64 total = getFrameCount();
-    const qint64 ticks = qint64(double(duration.timescale) * duration.seconds());
-    const MediaTime time{total > 0 ? index * (ticks / total) : 0, duration.timescale};
-
+    // The pipeline runs ahead from the first unsent frame; should the loop ask for another frame
+    // (one that went out before the connection was restored), it starts over from there.
+    if (!m_pipeline || m_pipeline->nextIndex() != index) {
+        m_pipeline.reset();
+        const qint64 total = getFrameCount();
+        std::vector<FramePipeline::Planned> plan;
+        plan.reserve(m_queue.size() - size_t(*position));
+        for (size_t i = size_t(*position); i < m_queue.size(); ++i)
+            plan.push_back({m_queue[i].index, frameTime(m_queue[i].index, total)});
+        m_pipeline = std::make_unique<FramePipeline>(m_imageGenerator, std::move(plan), expectedFrameSizeInKb);
+    }
     QPointer<FullStream> self(this);
-    std::shared_ptr<ImageGenerator> generator = m_imageGenerator;
-    const quint64 transfer = m_transfer;
-    m_worker.start([self, generator, transfer, index, time] {
-        QString error;
-        QByteArray image;
-        if (std::optional<QImage> picture = generator->image(time, &error)) {
-            image = compressTo(*picture, expectedFrameSizeInKb);
-            if (image.isEmpty())
-                error = QStringLiteral("The frame could not be encoded");
-        }
-        MainQueue::post([self, transfer, index, image = std::move(image), error] {
-            if (self)
-                self->frameReady(transfer, index, image, error);
-        });
+    m_pipeline->take([self, transfer = m_transfer](FramePipeline::Encoded frame) {
+        if (self)
+            self->frameReady(transfer, frame.index, frame.image, frame.error);
     });
+}
+
+MediaTime FullStream::frameTime(qint64 index, qint64 total) const
+{
+    const MediaTime duration = m_imageGenerator->duration();
+    const qint64 ticks = qint64(double(duration.timescale) * duration.seconds());
+    return MediaTime{total > 0 ? index * (ticks / total) : 0, duration.timescale};
 }
 
 void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error)
@@ -385,6 +386,7 @@ void FullStream::reportSuccess()
     if (m_reported)
         return;
     m_reported = true;
+    m_pipeline.reset();  // nothing more is sent for a transfer that is over
     if (SuccessCallback callback = successCallback())
         callback();
 }
@@ -394,6 +396,7 @@ void FullStream::reportFailure(const Error &error)
     if (m_reported)
         return;
     m_reported = true;
+    m_pipeline.reset();
     close();  // nothing more goes out for a transfer that has failed
     if (FailureCallback callback = failureCallback())
         callback(error);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/MediaTime.h"
 #include "media/Frame.h"
 #include "media/StreamService.h"
 #include "media/StreamStrategy.h"
 #include "media/WebSocket.h"
-
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 
 namespace kelvo {
 
+class FramePipeline;
 class ImageGenerator;
 
 // Streams the clip frame by frame over a WebSocket: every frame of the clip is announced by a
@@ -23,8 +23,9 @@ class ImageGenerator;
 // closed connection's cancelled event reports success when the count is complete.
 //
 // Each transfer reports exactly one outcome; later events are ignored, and a failure also closes
-// the connection. Frames are extracted and encoded on a worker thread, one at a time, and handed
-// back to the main queue: what goes on the wire, and in which order, stays as described.
+// the connection. Frames are extracted and encoded ahead of the sending loop on two worker threads
+// (FramePipeline), a few frames at most, and handed back to the main queue in order: what goes on
+// the wire, and in which order, stays as described.
 class FullStream : public WebSocketDelegate, public StreamStrategy {
 public:
     static constexpr int expectedFrameSizeInKb = 30;
@@ -80,10 +81,12 @@ protected:
 private:
     void frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error);
     bool createSocket(const QString &serverPath);
+    // Where the frame at `index` is taken: index × (ticks ÷ frame count) over the duration's timescale.
+    MediaTime frameTime(qint64 index, qint64 total) const;
 
     std::shared_ptr<ImageGenerator> m_imageGenerator;
     std::unique_ptr<StreamService> m_webSocket;
-    QThreadPool m_worker;       // extraction and encoding, one frame at a time
+    std::unique_ptr<FramePipeline> m_pipeline;  // frames of the current transfer, ahead of the loop
     quint64 m_transfer = 0;     // counts the transfers; work of an earlier one is dropped
     bool m_reported = false;    // this transfer's outcome has been reported
 };
