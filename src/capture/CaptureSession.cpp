@@ -30,6 +30,32 @@ void PreviewSink::setFrame(QImage frame)
     ++m_number;
 }
 
+void PreviewSink::setTarget(QSize size, bool aspectFill)
+{
+    std::lock_guard lock(m_mutex);
+    m_targetSize = size;
+    m_aspectFill = aspectFill;
+}
+
+QImage PreviewSink::prepare(const QImage &frame) const
+{
+    QSize target;
+    bool fill = true;
+    {
+        std::lock_guard lock(m_mutex);
+        target = m_targetSize;
+        fill = m_aspectFill;
+    }
+    if (target.isEmpty() || frame.isNull())
+        return frame;
+    if (!fill)
+        return frame.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Fill: the middle of the frame with the target's proportions, scaled to it.
+    const QSize visible = target.scaled(frame.size(), Qt::KeepAspectRatio);
+    const QRect middle(QPoint((frame.width() - visible.width()) / 2, (frame.height() - visible.height()) / 2), visible);
+    return frame.copy(middle).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage PreviewSink::frame(quint64 *number) const
 {
     std::lock_guard lock(m_mutex);
@@ -128,7 +154,7 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
             }
             for (const std::shared_ptr<PreviewSink> &sink : std::as_const(sinks)) {
                 if (sink->connection.isEnabled())
-                    sink->setFrame(apply(sink->connection));
+                    sink->setFrame(sink->prepare(apply(sink->connection)));
             }
         }
     }

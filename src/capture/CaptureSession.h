@@ -33,6 +33,12 @@ class PreviewSink {
 public:
     CaptureConnection connection;
 
+    // The size (in device pixels) and fill the preview paints at: the frame thread scales the
+    // frames to it, so the GUI thread only copies them to the screen. An empty size: unscaled.
+    void setTarget(QSize size, bool aspectFill);
+    // The turned camera frame made ready for painting.
+    QImage prepare(const QImage &frame) const;
+
     void setFrame(QImage frame);
     // The latest frame and its number (0: none yet).
     QImage frame(quint64 *number = nullptr) const;
@@ -42,6 +48,8 @@ private:
     mutable std::mutex m_mutex;
     QImage m_frame;
     quint64 m_number = 0;
+    QSize m_targetSize;
+    bool m_aspectFill = true;
 };
 
 // The camera pipeline: one camera input, movie outputs and previews. While running, the camera's

@@ -237,7 +237,8 @@ double MovieWriter::encodingSeconds() const
 
 void MovieWriter::run()
 {
-    Encoder encoder;
+    auto owned = std::make_unique<Encoder>();
+    Encoder &encoder = *owned;
     bool healthy = encoder.open(m_settings);
     const double framesPerMicrosecond = m_settings.framesPerSecond / 1e6;
     qint64 next = 0;      // the next slot on the timeline
@@ -310,6 +311,8 @@ void MovieWriter::run()
         error = encoder.error;
         consoleLine(QStringLiteral("Recording failed: ") + encoder.error);
     }
+    // Closed before the completion, so whoever waits for this thread afterwards waits for nothing.
+    owned.reset();
     Completion done;
     {
         std::lock_guard lock(m_mutex);

@@ -29,7 +29,7 @@ public:
         int framesPerSecond = 30;
         qint64 averageBitRate = 1998848;
         QString profile = QStringLiteral("main");
-        QString preset = QStringLiteral("veryfast");   // x264's speed; veryfast keeps 640×480 well above real time
+        QString preset = QStringLiteral("superfast");   // x264's speed: keeps 640×480 above twice real time on one core
         int threads = 1;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;

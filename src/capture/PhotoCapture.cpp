@@ -33,6 +33,7 @@ bool PhotoCapture::isSourceTypeAvailable()
 PhotoCapture::PhotoCapture(QWidget *parent)
     : QWidget(parent),
       m_session(std::make_shared<CaptureSession>()),
+      m_photo(std::make_shared<PreviewSink>()),
       m_preview(new VideoPreviewLayer(this)),
       m_shutterBtn(new QPushButton(this)),
       m_cancelBtn(new QPushButton(this))
@@ -53,6 +54,8 @@ PhotoCapture::PhotoCapture(QWidget *parent)
     m_preview->connection()->setVideoMirrored(false);
     m_preview->setVideoGravity(VideoGravity::resizeAspect);
     m_preview->setSession(m_session);
+    m_photo->connection.setVideoOrientation(VideoOrientation::landscapeRight);
+    m_session->addPreview(m_photo);
 
     m_shutterBtn->setObjectName(QStringLiteral("shutterBtn"));
     m_shutterBtn->setAccessibleName(m_shutterBtn->objectName());
@@ -65,7 +68,6 @@ PhotoCapture::PhotoCapture(QWidget *parent)
     m_cancelBtn->setAccessibleName(m_cancelBtn->objectName());
     m_cancelBtn->setFlat(true);
     m_cancelBtn->setCursor(Qt::PointingHandCursor);
-    m_cancelBtn->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 8px; border: none; }"));
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 24);
@@ -81,11 +83,13 @@ PhotoCapture::PhotoCapture(QWidget *parent)
     connect(m_shutterBtn, &QPushButton::clicked, this, [this] { takePicture(); });
     connect(m_cancelBtn, &QPushButton::clicked, this, &PhotoCapture::cancel);
     retranslate();
+    restyle();
 }
 
 PhotoCapture::~PhotoCapture()
 {
     m_preview->setSession(nullptr);
+    m_session->removePreview(m_photo);
     m_session->stopRunning();
 }
 
@@ -93,8 +97,9 @@ bool PhotoCapture::takePicture()
 {
     if (m_finished)
         return false;
-    // The newest frame the camera gave, even if the preview has not painted it yet.
-    const QImage photo = m_preview->currentFrame();
+    // The newest frame the camera gave, at the camera's own size, even if the preview has not
+    // painted it yet.
+    const QImage photo = m_photo->frame();
     if (photo.isNull())
         return false;
     m_finished = true;
@@ -132,6 +137,15 @@ void PhotoCapture::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void PhotoCapture::restyle()
+{
+    // A style sheet does not follow palette changes by itself: the text takes the bar's colour.
+    m_cancelBtn->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 16px; padding: 8px; border: none; }")
+                                   .arg(palette().color(QPalette::WindowText).name()));
 }
 
 void PhotoCapture::retranslate()

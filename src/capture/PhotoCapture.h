@@ -12,6 +12,7 @@
 namespace kelvo {
 
 class CaptureSession;
+class PreviewSink;
 
 // Takes one photo with the camera (640×480): a live preview, a shutter button ("shutterBtn")
 // and a cancel button ("cancelBtn"). With the virtual camera it photographs the signature sheet
@@ -43,8 +44,10 @@ protected:
 
 private:
     void retranslate();
+    void restyle();
 
     std::shared_ptr<CaptureSession> m_session;
+    std::shared_ptr<PreviewSink> m_photo;   // the camera's frames as they are: the photo
     VideoPreviewLayer *m_preview;
     QPushButton *m_shutterBtn;
     QPushButton *m_cancelBtn;

@@ -39,7 +39,22 @@ void VideoPreviewLayer::setSession(std::shared_ptr<CaptureSession> session)
 void VideoPreviewLayer::setVideoGravity(VideoGravity gravity)
 {
     m_videoGravity = gravity;
+    updateTarget();
     update();
+}
+
+void VideoPreviewLayer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateTarget();
+}
+
+void VideoPreviewLayer::updateTarget()
+{
+    // Stretching is rare and cheap to leave to the painter; the two aspect modes are prepared
+    // off the GUI thread at the size they are shown.
+    const QSize pixels = m_videoGravity == VideoGravity::resize ? QSize() : size() * devicePixelRatioF();
+    m_sink->setTarget(pixels, m_videoGravity == VideoGravity::resizeAspectFill);
 }
 
 CaptureConnection *VideoPreviewLayer::connection() const
@@ -66,8 +81,19 @@ void VideoPreviewLayer::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     if (m_frame.isNull())
         return;
-    const QSizeF frameSize = m_frame.size();
     const QRectF bounds = rect();
+    // A frame the frame thread prepared for this size is only copied to the screen.
+    const QSizeF shown = QSizeF(m_frame.size()) / devicePixelRatioF();
+    const bool touches = qAbs(shown.width() - bounds.width()) < 1 || qAbs(shown.height() - bounds.height()) < 1;
+    const bool inside = shown.width() < bounds.width() + 1 && shown.height() < bounds.height() + 1;
+    const bool prepared = m_videoGravity == VideoGravity::resizeAspectFill
+                              ? qAbs(shown.width() - bounds.width()) < 1 && qAbs(shown.height() - bounds.height()) < 1
+                              : m_videoGravity == VideoGravity::resizeAspect && touches && inside;
+    if (prepared) {
+        painter.drawImage(QRectF(bounds.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_frame);
+        return;
+    }
+    const QSizeF frameSize = m_frame.size();
     QRectF target = bounds;
     QRectF source(QPointF(0, 0), frameSize);
     switch (m_videoGravity) {

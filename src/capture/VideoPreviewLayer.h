@@ -38,9 +38,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void pickUpFrame();
+    void updateTarget();
 
     std::shared_ptr<CaptureSession> m_session;
     std::shared_ptr<PreviewSink> m_sink;
