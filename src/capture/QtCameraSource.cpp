@@ -17,8 +17,11 @@ QtCameraSource::~QtCameraSource()
 bool QtCameraSource::start(QSize frameSize, FrameHandler handler)
 {
     stop();
-    m_handler = std::move(handler);
-    m_frameSize = frameSize;
+    {
+        std::lock_guard lock(m_handlerMutex);
+        m_handler = std::move(handler);
+        m_frameSize = frameSize;
+    }
     m_camera = std::make_unique<QCamera>(m_device);
     // The format nearest the wanted size, preferring the larger of two equally near.
     QCameraFormat best;
@@ -53,14 +56,18 @@ void QtCameraSource::stop()
         m_camera->stop();
     if (m_sink)
         disconnect(m_sink.get(), nullptr, this, nullptr);
+    {
+        std::lock_guard lock(m_handlerMutex);
+        m_handler = nullptr;
+    }
     m_session.reset();
     m_sink.reset();
     m_camera.reset();
-    m_handler = nullptr;
 }
 
 void QtCameraSource::deliver(const QVideoFrame &frame)
 {
+    std::lock_guard lock(m_handlerMutex);
     if (!m_handler || !frame.isValid())
         return;
     const qint64 taken = captureClock();

@@ -1,3 +1,4 @@
+#include "capture/PreviewView.h"
 #include "ui/controls/BaseTextField.h"
 #include "ui/controls/CornerView.h"
 #include "ui/controls/CustomButton.h"
@@ -22,6 +23,7 @@ void registerSdkControls()
     InterfaceFile::registerClass<ImageView>(QStringLiteral("ImageView"));
     InterfaceFile::registerClass<StackView>(QStringLiteral("StackView"));
     InterfaceFile::registerClass<CardView>(QStringLiteral("CardView"));
+    InterfaceFile::registerClass<PreviewView>(QStringLiteral("PreviewView"));
 }
 
 } // namespace kelvo
