@@ -12,7 +12,6 @@
 #include "media/FullStream.h"
 #include "media/UploadVideo.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,25 +23,6 @@ using kelvo::devserver::DevServer;
 using kelvo::devserver::StreamRecord;
 
 namespace {
-
-// Five seconds of the portrait drifting a few pixels to and fro, as the virtual camera films it.
-QString filmedPortrait(const QTemporaryDir &dir)
-{
-    const QString clip = dir.filePath(QStringLiteral("portrait.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "30", "-i",
-                  kelvo::test::testDataPath(QStringLiteral("face-portrait.png")), "-vf",
-                  "scale=440:440,pad=720:540:140:50,crop=640:480:'40+25*sin(2*PI*t/2.5)':'30+15*sin(2*PI*t/3.3)'",
-                  "-frames:v", "150", "-c:v", "libx264", "-profile:v", "main", "-b:v", "1998848", "-pix_fmt",
-                  "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << ffmpeg.readAll().toStdString();
-        return {};
-    }
-    return clip;
-}
 
 class SdkClients : public ::testing::Test {
 protected:
@@ -70,7 +50,7 @@ protected:
 
 TEST_F(SdkClients, PassTheVerdictInEveryMode)
 {
-    const QString clip = filmedPortrait(dir);
+    const QString clip = filmedPortrait(dir.path());
     ASSERT_FALSE(clip.isEmpty());
     for (const char *mode : {"full", "compact", "video"}) {
         SCOPED_TRACE(mode);

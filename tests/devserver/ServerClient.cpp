@@ -8,7 +8,10 @@
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QUrlQuery>
+
+#include <gtest/gtest.h>
 
 QJsonObject Answer::json() const
 {
@@ -95,4 +98,22 @@ QByteArray blankPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QString filmedPortrait(const QString &folder)
+{
+    const QString clip = folder + QStringLiteral("/portrait.mp4");
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "30", "-i",
+                  kelvo::test::testDataPath(QStringLiteral("face-portrait.png")), "-vf",
+                  "scale=440:440,pad=720:540:140:50,crop=640:480:'40+25*sin(2*PI*t/2.5)':'30+15*sin(2*PI*t/3.3)'",
+                  "-frames:v", "150", "-c:v", "libx264", "-profile:v", "main", "-b:v", "1998848", "-pix_fmt",
+                  "yuv420p", clip});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg: " << ffmpeg.readAll().toStdString();
+        return {};
+    }
+    return clip;
 }

@@ -43,3 +43,7 @@ private:
 QByteArray bearer(const QString &token);
 QByteArray portraitPng();
 QByteArray blankPng();
+// Five seconds of the portrait drifting a few pixels to and fro, as the virtual camera films it:
+// 640×480, 30 frames per second, H.264 Main, in an MP4 file made in `folder` with the ffmpeg
+// program; empty (and a test failure) when that fails.
+QString filmedPortrait(const QString &folder);

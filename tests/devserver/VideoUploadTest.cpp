@@ -54,6 +54,24 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // `frames` frames of the portrait at 15 frames per second into `file`, encoded by `codec`.
+    QByteArray portraitMovie(const QString &file, int frames, const QStringList &codec)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "15", "-i",
+                                 kelvo::test::testDataPath(QStringLiteral("face-portrait.png")), "-vf", "scale=256:256",
+                                 "-frames:v", QString::number(frames), "-pix_fmt", "yuv420p"}
+                         + codec + QStringList{dir.filePath(file)});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+            ADD_FAILURE() << ffmpeg.readAll().toStdString();
+            return {};
+        }
+        QFile movie(dir.filePath(file));
+        return movie.open(QIODevice::ReadOnly) ? movie.readAll() : QByteArray();
+    }
+
     DevServer server;
     ServerClient client{server};
     DevServer::Tokens tokens;
@@ -111,3 +129,39 @@ TEST_F(DevServerUpload, UnreadableUploadsAreRefused)
 }
 
 } // namespace
+
+TEST_F(DevServerUpload, TheVerdictRefusesAClipThatIsNotAnH264Mp4OfTheRecordingTime)
+{
+    // The recording time is 1 s: at 15 frames per second, 14 frames are one frame short of it.
+    const QStringList h264{"-c:v", "libx264"};
+    struct Case {
+        const char *name;
+        QString file;
+        int frames;
+        QStringList codec;
+        QString reason;   // empty: the clip passes
+    };
+    const Case cases[] = {
+        {"H.264 in MP4, one frame short", QStringLiteral("short.mp4"), 14, h264, {}},
+        {"H.264 in MP4, two frames short", QStringLiteral("shorter.mp4"), 13, h264,
+         QStringLiteral("lasts 0.867 s, shorter than the recording time of 1 s less one frame")},
+        {"H.264 in QuickTime", QStringLiteral("clip.mov"), 15, h264, QStringLiteral("not an MP4 file")},
+        {"H.264 in Matroska", QStringLiteral("clip.mkv"), 15, h264, QStringLiteral("not an MP4 file")},
+        {"MPEG-4 Part 2 in MP4", QStringLiteral("mpeg4.mp4"), 15, {"-c:v", "mpeg4"}, QStringLiteral("not H.264")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray movie = portraitMovie(c.file, c.frames, c.codec);
+        ASSERT_FALSE(movie.isEmpty());
+        // The upload itself is taken: the file decodes. The verdict judges what it is.
+        ASSERT_EQ(client.upload(link, tokens.accessToken, movie, "file.mp4", "video/mp4").status, 200);
+        const Answer liveness = client.get(QStringLiteral("/livenessCheck"), tokens.accessToken);
+        const QString message = liveness.json().value("message").toString();
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(liveness.status, 200) << message.toStdString();
+        } else {
+            EXPECT_EQ(liveness.status, 400);
+            EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        }
+    }
+}

@@ -87,7 +87,7 @@ std::optional<int> FaceTally::count(const QImage &image, QString *error)
     const cv::Mat view(gray.height(), gray.width(), CV_8UC1, gray.bits(), size_t(gray.bytesPerLine()));
     cv::Mat frame;
     cv::equalizeHist(view, frame);
-    const int smallest = std::max(24, std::min(frame.cols, frame.rows) / 10);
+    const int smallest = std::max(24, std::min(frame.cols, frame.rows) / 15);
 
     try {
         std::vector<cv::Rect> proposals;

@@ -1,5 +1,7 @@
 #include "LivenessJudge.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMap>
 #include <QSet>
 
@@ -162,8 +164,10 @@ Fault checkCompact(const QList<qint64> &indexes, const Sampling &sampling)
     return sampling.checkStep(step);
 }
 
-// Every image a JPEG under the bound or a PNG, and readable.
-Fault decodeImages(const QList<StreamFrame> &frames, QMap<qint64, QImage> *decoded)
+// Every image a JPEG under the bound or a PNG, and readable. The frames in `evaluated` are kept
+// whole; the others are only proved to decode, at an eighth of their size, which a JPEG decoder
+// does for a fraction of the work.
+Fault decodeImages(const QList<StreamFrame> &frames, const QSet<qint64> &evaluated, QMap<qint64, QImage> *decoded)
 {
     for (const StreamFrame &frame : frames) {
         const bool jpeg = frame.image.startsWith("\xFF\xD8");   // the start-of-image marker
@@ -173,10 +177,17 @@ Fault decodeImages(const QList<StreamFrame> &frames, QMap<qint64, QImage> *decod
         if (jpeg && frame.image.size() >= maxFrameJpegBytes)
             return QStringLiteral("Frame %1 is a JPEG of %2 bytes; it must stay under %3.")
                 .arg(frame.index).arg(frame.image.size()).arg(maxFrameJpegBytes);
-        const QImage image = QImage::fromData(frame.image, jpeg ? "JPEG" : "PNG");
+        QBuffer buffer;
+        buffer.setData(frame.image);
+        QImageReader reader(&buffer, jpeg ? "JPEG" : "PNG");
+        const bool whole = evaluated.contains(frame.index);
+        if (!whole && reader.size().isValid())
+            reader.setScaledSize((reader.size() / 8).expandedTo(QSize(1, 1)));
+        const QImage image = reader.read();
         if (image.isNull())
             return QStringLiteral("Frame %1 is not a readable image.").arg(frame.index);
-        decoded->insert(frame.index, image);
+        if (whole)
+            decoded->insert(frame.index, image);
     }
     return std::nullopt;
 }
@@ -254,15 +265,13 @@ Verdict judgeStream(const StreamRecord &stream, const QJsonObject &config, const
     if (const Fault fault = full ? checkFull(indexes, *stream.li, sampling) : checkCompact(indexes, sampling))
         return refused(*fault);
 
-    QMap<qint64, QImage> decoded;
-    if (const Fault fault = decodeImages(stream.frames, &decoded))
+    const QList<qint64> evaluatedIndexes = full ? *stream.li : indexes;
+    QMap<qint64, QImage> evaluated;
+    if (const Fault fault = decodeImages(stream.frames, {evaluatedIndexes.cbegin(), evaluatedIndexes.cend()}, &evaluated))
         return refused(*fault);
     if (const Fault fault = checkEnd(stream))
         return refused(*fault);
 
-    QMap<qint64, QImage> evaluated;
-    for (const qint64 index : full ? *stream.li : indexes)
-        evaluated.insert(index, decoded.value(index));
     if (const Fault fault = checkFaces(evaluated, faces))
         return refused(*fault);
     return confirmed();
