@@ -33,6 +33,12 @@ LanguageManager::WindowRootHook &windowRootHook()
     return hook;
 }
 
+LanguageManager::ContentDirectionHook &contentDirectionHook()
+{
+    static LanguageManager::ContentDirectionHook hook;
+    return hook;
+}
+
 // The window the user is looking at: the active one, else the root's own window when shown.
 QWidget *keyWindow(QWidget *root)
 {
@@ -95,8 +101,15 @@ QLocale LanguageManager::appLocale() const
 void LanguageManager::setLanguage(Languages language, QWidget *rootViewController, const Animation &animation)
 {
     Q_ASSERT_X(MainQueue::isMainThread(), "LanguageManager::setLanguage", "widgets change on the main thread only");
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setLayoutDirection(isLanguageRightToLeft(language) ? Qt::RightToLeft : Qt::LeftToRight);
+    // Only the SDK's own screens change direction: the application's direction belongs to the
+    // host, whose windows would otherwise turn and stay turned after the SDK has gone.
+    ContentDirectionHook directionHook;
+    {
+        QMutexLocker lock(&hookMutex());
+        directionHook = contentDirectionHook();
+    }
+    if (directionHook)
+        directionHook(isLanguageRightToLeft(language) ? Qt::RightToLeft : Qt::LeftToRight);
     Settings::setValue(preferredLanguagesKey, QStringList{rawValue(language)});
     setCurrentLanguage(language);
     Settings::sync();
@@ -137,6 +150,12 @@ void LanguageManager::setWindowRootHook(WindowRootHook hook)
 {
     QMutexLocker lock(&hookMutex());
     windowRootHook() = std::move(hook);
+}
+
+void LanguageManager::setContentDirectionHook(ContentDirectionHook hook)
+{
+    QMutexLocker lock(&hookMutex());
+    contentDirectionHook() = std::move(hook);
 }
 
 bool LanguageManager::isLanguageRightToLeft(Languages language)

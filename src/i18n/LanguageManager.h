@@ -22,6 +22,9 @@ public:
     using Animation = std::function<void(QWidget *snapshot)>;
     // Makes `root` the root screen of the application's window; installed by the presentation layer.
     using WindowRootHook = std::function<void(QWidget *root)>;
+    // Gives the SDK's screens created from now on a layout direction; installed by the
+    // presentation layer.
+    using ContentDirectionHook = std::function<void(Qt::LayoutDirection direction)>;
 
     static constexpr std::chrono::milliseconds switchAnimationDuration{500};
 
@@ -45,14 +48,16 @@ public:
     // A locale made from the current language's raw value.
     QLocale appLocale() const;
 
-    // Switches the whole application to `language`: the layout direction of every widget, the
-    // host's preferred-languages list ("AppleLanguages" = [raw value]) and the current language.
+    // Switches the SDK to `language`: the layout direction of its screens (ContentDirectionHook;
+    // the host's own windows keep theirs), the host's preferred-languages list
+    // ("AppleLanguages" = [raw value]) and the current language.
     // With a root screen, the window's current look is laid over it as a snapshot, the root is
     // made the window's root screen (WindowRootHook) and the snapshot is removed after
     // `switchAnimationDuration`, during which `animation` may animate it.
     void setLanguage(Languages language, QWidget *rootViewController = nullptr, const Animation &animation = {});
 
     static void setWindowRootHook(WindowRootHook hook);
+    static void setContentDirectionHook(ContentDirectionHook hook);
 
     LanguageManager(const LanguageManager &) = delete;
     LanguageManager &operator=(const LanguageManager &) = delete;

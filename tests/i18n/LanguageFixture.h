@@ -16,6 +16,7 @@ protected:
     {
         kelvo::removeLocalizationHooks();
         kelvo::LanguageManager::setWindowRootHook({});
+        kelvo::LanguageManager::setContentDirectionHook({});
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 using namespace kelvo;
 
@@ -65,12 +66,17 @@ TEST_F(LanguageFixture, CurrentLanguageWriteStoresOnlyTheRawValue)
 
 TEST_F(LanguageFixture, SetLanguageSwitchesDirectionPreferredLanguagesAndCurrentLanguage)
 {
+    std::optional<Qt::LayoutDirection> sdkDirection;
+    LanguageManager::setContentDirectionHook([&](Qt::LayoutDirection direction) { sdkDirection = direction; });
     manager.setLanguage(Languages::ar);
-    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(sdkDirection, Qt::RightToLeft);
+    // The application's direction is the host's: it stays as it was.
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(storedValue(sandbox.path(), "AppleLanguages").toStringList(), QStringList{"ar"});
     EXPECT_EQ(storedValue(sandbox.path(), "LanguageManagerSelectedLanguage").toString(), "ar");
 
     manager.setLanguage(Languages::en);
+    EXPECT_EQ(sdkDirection, Qt::LeftToRight);
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(storedValue(sandbox.path(), "AppleLanguages").toStringList(), QStringList{"en"});
     EXPECT_EQ(manager.currentLanguage(), Languages::en);

@@ -188,6 +188,10 @@ TEST_F(FontRegistration, EachFailureIsReportedAndLeavesTheFontUnregistered)
         EXPECT_FALSE(registerFont(QString::fromUtf8(test.file), dir.path()));
         EXPECT_EQ(lines(), QStringList{QString::fromUtf8(test.line)});
         EXPECT_FALSE(registeredFamily(QString::fromUtf8(test.file), dir.path()));
+        // Asking again fails the same way, silently.
+        lines().clear();
+        EXPECT_FALSE(registerFont(QString::fromUtf8(test.file), dir.path()));
+        EXPECT_TRUE(lines().isEmpty());
     }
 }
 
@@ -205,7 +209,11 @@ TEST_F(FontRegistration, WithoutTheYekanFilesEveryFaceFallsBackToTheSystemFontAt
     if (QFile::exists(QStringLiteral(":/kelvo/fonts/Yekan_Bakh_Regular.ttf")))
         GTEST_SKIP() << "this build ships the Yekan Bakh files";
     Yekan yekan;
-    EXPECT_EQ(lines().size(), 3);  // one line per missing file
+    // One line per missing file, the first time this process asks for it; never again after.
+    EXPECT_LE(lines().size(), 3);
+    lines().clear();
+    Yekan again;
+    EXPECT_TRUE(lines().isEmpty());
     for (const QFont &face : {yekan.normal(), yekan.bold(), yekan.italic()}) {
         EXPECT_EQ(face.pixelSize(), 12);
         // The shipped Persian typeface, so that Persian text has glyphs.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QSet>
 #include <QRawFont>
 #include <QWidget>
 
@@ -21,6 +22,18 @@ QHash<QString, QString> &registeredFiles()
 {
     static QHash<QString, QString> families;  // path -> family
     return families;
+}
+
+// Prints a registration failure once per file and process: every control's set-up asks for the
+// family again, and a missing file would otherwise repeat its line on every screen.
+void reportFailure(const QString &path, const QString &what)
+{
+    static QSet<QString> reported;
+    const QString key = path + QLatin1Char('\n') + what;
+    if (reported.contains(key))
+        return;
+    reported.insert(key);
+    consoleLine(failurePrefix + what);
 }
 
 QString pathOf(const QString &fileName, const QString &bundle)
@@ -69,21 +82,21 @@ bool registerFont(const QString &fileName, const QString &bundle)
 {
     const QString path = pathOf(fileName, bundle);
     if (fileName.isEmpty() || !QFile::exists(path)) {
-        consoleLine(failurePrefix + QStringLiteral("path for resource not found."));
+        reportFailure(path, QStringLiteral("path for resource not found."));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        consoleLine(failurePrefix + QStringLiteral("font data could not be loaded."));
+        reportFailure(path, QStringLiteral("font data could not be loaded."));
         return false;
     }
     const QByteArray data = file.readAll();
     if (data.isEmpty()) {
-        consoleLine(failurePrefix + QStringLiteral("data provider could not be loaded."));
+        reportFailure(path, QStringLiteral("data provider could not be loaded."));
         return false;
     }
     if (!QRawFont(data, 12).isValid()) {
-        consoleLine(failurePrefix + QStringLiteral("font could not be loaded."));
+        reportFailure(path, QStringLiteral("font could not be loaded."));
         return false;
     }
     if (registeredFiles().contains(path))

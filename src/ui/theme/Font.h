@@ -43,8 +43,8 @@ std::unique_ptr<Font> font(FontName name);
 inline constexpr const char *fontBundle = ":/kelvo/fonts";
 
 // Registers the font file `fileName` of `bundle` (a resource or file folder) for this process.
-// Failures are reported as single console lines and leave the file unregistered; a file
-// registered before is not registered again. Returns whether the file's font is available.
+// Failures are reported as single console lines, each once per file and process, and leave the
+// file unregistered; a file registered before is not registered again. Returns whether the file's font is available.
 bool registerFont(const QString &fileName, const QString &bundle = QString::fromLatin1(fontBundle));
 // The family name of a registered font file, if it is registered.
 std::optional<QString> registeredFamily(const QString &fileName, const QString &bundle = QString::fromLatin1(fontBundle));
