@@ -1,8 +1,8 @@
 #pragma once
 
-namespace kelvo {
+#include <kelvo/Error.h>
 
-class Error;
+namespace kelvo {
 
 // What the host application learns about a verification run. The SDK calls one of these, on the
 // main thread, when a run ends and its screens are gone.

@@ -24,6 +24,10 @@
         <translation>Continue</translation>
     </message>
     <message>
+        <source>SIGNATURE_PHOTO_NOT_USABLE</source>
+        <translation>The photo could not be used. Please take it again.</translation>
+    </message>
+    <message>
         <source>CAMERA_IS_NOT_AVAIABLE</source>
         <translation>The camera is not available.</translation>
     </message>

@@ -24,6 +24,10 @@
         <translation>ادامه</translation>
     </message>
     <message>
+        <source>SIGNATURE_PHOTO_NOT_USABLE</source>
+        <translation>عکس قابل استفاده نبود. لطفاً دوباره عکس بگیرید.</translation>
+    </message>
+    <message>
         <source>CAMERA_IS_NOT_AVAIABLE</source>
         <translation>دوربین در دسترس نیست.</translation>
     </message>

@@ -39,6 +39,9 @@ public:
 
     std::optional<QString> title;
     std::function<void()> handler;
+    // The object name (and accessible name) of the action's button, e.g. "okBtn"; set by the
+    // screen that builds the alert, so that a script or assistive technology can find it.
+    QString name;
 };
 
 } // namespace kelvo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <kelvo/AuthenticatorDelegate.h>
+#include <kelvo/Export.h>
+#include <kelvo/UserInfo.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace kelvo {
+
+class ViewController;
+
+// What the registration screen's presenter asks of its router. It lives here, beside the router,
+// because the router is also the SDK's entry.
+class AuthenticatorPTR {
+public:
+    virtual ~AuthenticatorPTR() = default;
+    // Presents the signature screen from the registration screen.
+    virtual void next() = 0;
+};
+
+// The router of the registration screen, the first screen of a verification run.
+class KELVO_EXPORT AuthenticatorRouter final : public AuthenticatorPTR {
+public:
+    // The SDK's entry; call it on the GUI thread. Remembers `delegate` (weakly: keep it alive for
+    // the whole run) and the server address `url`, and returns the registration screen, which
+    // the host hands to kelvo::present(). Nothing is sent before the screen is shown. A later
+    // call replaces the delegate and the address.
+    static ViewController *createModule(const QString &url, const UserInfo &userInfo,
+                                        const std::shared_ptr<AuthenticatorDelegate> &delegate);
+
+    explicit AuthenticatorRouter(ViewController *presentingViewController);
+    ~AuthenticatorRouter() override;
+
+    // The registration screen; nullptr once it has gone (the presentation stack owns it).
+    ViewController *presentingViewController() const;
+
+    void next() override;
+
+private:
+    QPointer<QObject> m_presentingViewController;
+};
+
+// Presents `screen` (what createModule() returned) modally over `host`'s window: the SDK's
+// screens cover that window until the run ends, and are deleted with it. Returns false, and
+// deletes `screen`, when it cannot be shown (no screen, no host, or an SDK run still showing over
+// that window).
+KELVO_EXPORT bool present(ViewController *screen, QWidget *host);
+
+} // namespace kelvo

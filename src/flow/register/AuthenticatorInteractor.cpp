@@ -1,0 +1,73 @@
+#include "flow/register/AuthenticatorInteractor.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/Error.h"
+#include "api/services/UserService.h"
+#include "i18n/LocalizeStrings.h"
+
+namespace kelvo {
+
+namespace {
+
+std::optional<TimeoutConfig> registerTimeOut()
+{
+    const std::optional<Config> config = AppConfig::sharedInstance().config();
+    if (!config || !config->httpTimeOutConfig)
+        return std::nullopt;
+    return config->httpTimeOutConfig->registerTimeOut;
+}
+
+} // namespace
+
+AuthenticatorInteractor::AuthenticatorInteractor(std::weak_ptr<AuthenticatorITP> presenter)
+    : m_presenter(std::move(presenter))
+{
+}
+
+AuthenticatorInteractor::~AuthenticatorInteractor() = default;
+
+UserService &AuthenticatorInteractor::service()
+{
+    if (!m_service)
+        m_service = std::make_unique<UserService>(registerTimeOut());
+    return *m_service;
+}
+
+void AuthenticatorInteractor::registerUser(const QString &nationalCode, const QString &serialNumber)
+{
+    const std::weak_ptr<AuthenticatorInteractor> weak = weak_from_this();
+    service().registerUser(
+        nationalCode, serialNumber,
+        [weak](std::optional<BaseResponse<Register>> response) {
+            const auto self = weak.lock();
+            const auto presenter = self ? self->m_presenter.lock() : nullptr;
+            if (!presenter)
+                return;
+            const QString communicationError = LocalizeStrings::CommonStrings::communicationError();
+            if (!response || !response->status) {
+                presenter->failed(Error(CustomError(communicationError)));
+                return;
+            }
+            if (*response->status == 503) {
+                presenter->errorConnectionWithIdentifyOrganization(
+                    Error(CustomError(response->error.value_or(communicationError))));
+                return;
+            }
+            if (!response->message) {
+                presenter->failed(Error(CustomError(response->error.value_or(communicationError))));
+                return;
+            }
+            // A body with a payload is a registration, whatever its status says.
+            AppConfig::sharedInstance().setConfig(response->message->config);
+            AuthInterceptor::sharedInstance().setOauthInformation(response->message->oauthInformation);
+            presenter->gotoNextStep();
+        },
+        [weak](const Error &error) {
+            const auto self = weak.lock();
+            if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+                presenter->failed(error);
+        });
+}
+
+} // namespace kelvo

@@ -1,0 +1,138 @@
+#include "flow/register/AuthenticatorVC.h"
+
+#include "api/Error.h"
+#include "i18n/LanguageManager.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/alert/AlertVC.h"
+#include "ui/alert/OutOfServiceVC.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/CustomButton.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Assest.h"
+#include "ui/theme/Color.h"
+#include "ui/theme/ThemeManager.h"
+
+namespace kelvo {
+
+namespace {
+
+void presentAlert(ViewController *from, AlertVC *alert)
+{
+    alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    alert->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
+    from->present(alert, true);
+}
+
+} // namespace
+
+AuthenticatorVC::AuthenticatorVC(QObject *parent) : MainVC(parent) {}
+
+AuthenticatorVC::~AuthenticatorVC() = default;
+
+void AuthenticatorVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
+    loadingVw = outlet<CardView>(QStringLiteral("loadingVw"));
+    cencelBtn = outlet<CustomButton>(QStringLiteral("cencelBtn"));
+
+    // The host's screen stays visible, dimmed, around the card.
+    if (QWidget *root = viewIfLoaded()) {
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, QColor(0, 0, 0, 110));
+        root->setPalette(palette);
+        root->setAutoFillBackground(true);
+    }
+    if (titleLbl)
+        titleLbl->setText(LocalizeStrings::Register::connectingMessage());
+    if (loadingVw) {
+        loadingVw->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
+        loadingVw->setCornerRadius(LayoutConstant::cornerRadius);
+        loadingVw->setBorder(Qt::darkGray, LayoutConstant::borderTickness);
+        loadingVw->hide();  // shown while the request runs
+    }
+    if (cencelBtn) {
+        cencelBtn->setTitle(LocalizeStrings::CommonStrings::cancel());
+        cencelBtn->setAccessibleName(cencelBtn->objectName());
+        connect(cencelBtn, &QAbstractButton::clicked, this, &AuthenticatorVC::cancel);
+    }
+}
+
+void AuthenticatorVC::viewDidLoad()
+{
+    MainVC::viewDidLoad();
+    LanguageManager::shared().setLanguage(Languages::fa);
+    ThemeManager &themes = ThemeManager::sharedInstance();
+    themes.apply(LightTheme());
+    themes.apply(Yekan());
+
+    if (viewToPresnter && userInfo)
+        viewToPresnter->registerUser(userInfo->nationalCode, userInfo->serialCode);
+}
+
+void AuthenticatorVC::viewWillDisappear(bool animated)
+{
+    MainVC::viewWillDisappear(animated);
+    // The run is over for this screen: its presenter goes, and with it any request still
+    // running and any reaction still waiting, so nothing reaches the host after its exit call.
+    viewToPresnter.reset();
+}
+
+void AuthenticatorVC::show(const Error &error)
+{
+    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::communicationError(), error.localizedDescription(),
+                              Style::custom(Assest::errorIcon()));
+    AlertAction goBack(LocalizeStrings::CommonStrings::goback(), [screen = QPointer<AuthenticatorVC>(this), error] {
+        dismissWholeStack(screen, [error] {
+            AuthenticatorListener::sharedInstance().withDelegate(
+                [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
+        });
+    });
+    goBack.name = QStringLiteral("returnBtn");
+    alert->add(goBack);
+    presentAlert(this, alert);
+}
+
+void AuthenticatorVC::showOutOfService(const Error &error)
+{
+    present(new OutOfServiceVC(LocalizeStrings::Register::outOfService(), error.localizedDescription()), true);
+}
+
+void AuthenticatorVC::showNetworkConnectionError()
+{
+    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(),
+                              LocalizeStrings::CommonStrings::networkConnectionError(),
+                              Style::custom(Assest::wifidisconnected()));
+    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain(),
+                      [screen = QPointer<AuthenticatorVC>(this)] { dismissWholeStack(screen); });
+    retry.name = QStringLiteral("retryBtn");
+    alert->add(retry);
+    presentAlert(this, alert);
+}
+
+void AuthenticatorVC::startLoading()
+{
+    if (loadingVw)
+        kelvo::show(loadingVw, loadingAnimationDuration);
+}
+
+void AuthenticatorVC::stopLoading()
+{
+    if (loadingVw)
+        kelvo::hide(loadingVw, loadingAnimationDuration);
+}
+
+void AuthenticatorVC::cancel()
+{
+    if (isBeingDismissed())
+        return;
+    dismiss(true, [] {
+        AuthenticatorListener::sharedInstance().withDelegate(
+            [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
+    });
+}
+
+} // namespace kelvo

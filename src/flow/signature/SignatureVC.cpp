@@ -1,0 +1,169 @@
+#include "flow/signature/SignatureVC.h"
+
+#include "api/Error.h"
+#include "core/MainQueue.h"
+#include "flow/signature/ImagePickerController.h"
+#include "i18n/Localized.h"
+#include "i18n/LocalizeStrings.h"
+#include "media/ImageCompression.h"
+#include "ui/alert/AlertVC.h"
+#include "ui/alert/MeidaUploading.h"
+#include "ui/controls/CustomButton.h"
+#include "ui/controls/Labels.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Assest.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QThreadPool>
+
+namespace kelvo {
+
+namespace {
+
+// Shown when the camera gave no picture or the picture could not be encoded: there is nothing
+// to upload, and the user may take the photo again.
+const char *const photoNotUsableKey = "SIGNATURE_PHOTO_NOT_USABLE";
+
+void presentAlert(ViewController *from, AlertVC *alert)
+{
+    alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    alert->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
+    from->present(alert, true);
+}
+
+} // namespace
+
+SignatureVC::SignatureVC(QObject *parent) : MainVC(parent) {}
+
+SignatureVC::~SignatureVC() = default;
+
+void SignatureVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
+    subtitleLbl = outlet<SubtitleLabel>(QStringLiteral("subtitleLbl"));
+    confirmBtn = outlet<CustomButton>(QStringLiteral("confirmBtn"));
+
+    if (QWidget *root = viewIfLoaded()) {
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
+        root->setPalette(palette);
+        root->setAutoFillBackground(true);
+    }
+    if (auto *image = outlet<ImageView>(QStringLiteral("signatureImg")))
+        image->setImage(Assest::signatureIcon());
+    if (titleLbl)
+        titleLbl->setText(LocalizeStrings::Signature::title());
+    if (subtitleLbl)
+        subtitleLbl->setText(LocalizeStrings::Signature::subtitle());
+    if (confirmBtn) {
+        confirmBtn->setTitle(LocalizeStrings::CommonStrings::keepGoing());
+        confirmBtn->setAccessibleName(confirmBtn->objectName());
+        connect(confirmBtn, &QAbstractButton::clicked, this, &SignatureVC::confirm);
+    }
+}
+
+void SignatureVC::viewWillDisappear(bool animated)
+{
+    MainVC::viewWillDisappear(animated);
+    // Only a run's end takes this screen away: an upload still running is dropped with its
+    // presenter.
+    viewToPresnter.reset();
+}
+
+MeidaUploading *SignatureVC::loadingContainerVw()
+{
+    if (!m_loadingContainerVw) {
+        auto *panel = new MeidaUploading(LocalizeStrings::Signature::waitinggTitle(), Assest::signatureIcon(), view());
+        panel->setObjectName(QStringLiteral("loadingContainerVw"));
+        setTag(panel, loadingPanelTag);
+        panel->hide();
+        pin(panel, view(), PinPlacement::Edges);
+        m_loadingContainerVw = panel;
+    }
+    return m_loadingContainerVw;
+}
+
+void SignatureVC::confirm()
+{
+    if (viewToPresnter)
+        viewToPresnter->confirm();
+}
+
+void SignatureVC::openCam()
+{
+    if (!ImagePickerController::isSourceTypeAvailable()) {
+        show(Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable())));
+        return;
+    }
+    auto *picker = new ImagePickerController;
+    picker->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
+    picker->didFinishPickingMedia = [screen = QPointer<SignatureVC>(this)](ImagePickerController *picker,
+                                                                           const QImage &originalImage) {
+        if (screen)
+            screen->imagePickerDidFinish(picker, originalImage);
+    };
+    present(picker, true);
+}
+
+void SignatureVC::imagePickerDidFinish(ImagePickerController *picker, const QImage &originalImage)
+{
+    picker->dismiss(false);
+    if (originalImage.isNull()) {
+        show(Error(CustomError(localized(QString::fromLatin1(photoNotUsableKey)))));
+        return;
+    }
+    // Encoding a camera photo takes longer than a frame: off the GUI thread, back on the main
+    // queue. A screen that has gone by then gets nothing.
+    QThreadPool::globalInstance()->start([screen = QPointer<SignatureVC>(this), originalImage] {
+        QByteArray data = compressTo(originalImage, photoSizeLimitKb);
+        MainQueue::post([screen, data = std::move(data)] {
+            if (!screen)
+                return;
+            if (data.isEmpty())
+                screen->show(Error(CustomError(localized(QString::fromLatin1(photoNotUsableKey)))));
+            else
+                screen->send(data);
+        });
+    });
+}
+
+void SignatureVC::send(const QByteArray &data)
+{
+    if (viewToPresnter)
+        viewToPresnter->send(data);
+}
+
+void SignatureVC::startLoading()
+{
+    kelvo::show(loadingContainerVw(), loadingAnimationDuration);
+}
+
+void SignatureVC::stopLoading()
+{
+    kelvo::hide(loadingContainerVw(), loadingAnimationDuration);
+}
+
+void SignatureVC::show(const Error &error)
+{
+    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
+    AlertAction ok(LocalizeStrings::CommonStrings::ok());
+    ok.name = QStringLiteral("okBtn");
+    alert->add(ok);
+    presentAlert(this, alert);
+}
+
+void SignatureVC::showNetworkConnectionError()
+{
+    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(),
+                              LocalizeStrings::CommonStrings::networkConnectionError(),
+                              Style::custom(Assest::wifidisconnected()));
+    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain());
+    retry.name = QStringLiteral("retryBtn");
+    alert->add(retry);
+    presentAlert(this, alert);
+}
+
+} // namespace kelvo

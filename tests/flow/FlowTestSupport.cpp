@@ -1,0 +1,165 @@
+#include "FlowTestSupport.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/network/NetworkReachabilityManager.h"
+#include "core/MainQueue.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/InterfaceFile.h"
+#include "ui/presentation/ViewController.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace kelvo::test {
+
+devserver::DevServer &flowServer()
+{
+    static devserver::DevServer *server = [] {
+        auto *created = new devserver::DevServer;
+        if (!created->listen())
+            ADD_FAILURE() << "the development server does not listen";
+        return created;
+    }();
+    return *server;
+}
+
+void FlowDelegate::note(const QString &operation, const QString &errorText)
+{
+    calls.append({operation, errorText, screensGone && screensGone(), MainQueue::isMainThread()});
+}
+
+void FlowTest::SetUp()
+{
+    server().settings() = devserver::ServerSettings{};
+    server().clearLogs();
+    AppConfig::sharedInstance().setConfig(std::nullopt);
+    AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
+    NetworkReachabilityManager::simulateReachable(std::nullopt);
+    // Short slides keep the tests quick; the screens move as they do for a user.
+    ViewController::setTransitionDuration(60);
+
+    host = std::make_unique<QWidget>();
+    host->setObjectName(QStringLiteral("hostWindow"));
+    host->resize(390, 844);
+    host->show();
+    delegate = std::make_shared<FlowDelegate>();
+    delegate->screensGone = [this] { return !screensShowing(); };
+}
+
+void FlowTest::TearDown()
+{
+    spin(50ms);  // completions still queued belong to this test
+    AuthenticatorListener::sharedInstance().delegate.reset();
+    host.reset();
+    spin(20ms);  // deferred deletions of the screens
+    NetworkReachabilityManager::simulateReachable(std::nullopt);
+    ViewController::setTransitionDuration(250);
+}
+
+UserInfo FlowTest::validUser()
+{
+    return UserInfo{QStringLiteral("0012345679"), QStringLiteral("1A23B456")};
+}
+
+void FlowTest::start(const UserInfo &userInfo)
+{
+    ViewController *screen = AuthenticatorRouter::createModule(server().baseUrl(), userInfo, delegate);
+    ASSERT_TRUE(present(screen, host.get()));
+}
+
+namespace {
+
+// Whether `widget` is what a touch at its centre reaches in `host`.
+bool touchable(QWidget *host, QWidget *widget)
+{
+    if (!widget->isVisible() || !widget->isEnabled())
+        return false;
+    const QPoint centre = widget->mapTo(host, widget->rect().center());
+    QWidget *hit = host->childAt(centre);
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
+} // namespace
+
+QWidget *FlowTest::waitForWidget(const QString &name, std::chrono::milliseconds timeout)
+{
+    QPointer<QWidget> found;
+    QPoint lastPosition(-1, -1);
+    waitUntil(
+        [&] {
+            for (QWidget *widget : host->findChildren<QWidget *>(name)) {
+                if (!touchable(host.get(), widget))
+                    continue;
+                // Still, not sliding in or out.
+                const QPoint position = widget->mapTo(host.get(), QPoint(0, 0));
+                const bool still = position == lastPosition && found == widget;
+                found = widget;
+                lastPosition = position;
+                return still;
+            }
+            found = nullptr;
+            return false;
+        },
+        timeout);
+    return found && touchable(host.get(), found) ? found.data() : nullptr;
+}
+
+bool FlowTest::click(const QString &name, std::chrono::milliseconds timeout)
+{
+    QWidget *widget = waitForWidget(name, timeout);
+    if (!widget) {
+        ADD_FAILURE() << "no touchable " << name.toStdString();
+        return false;
+    }
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    return true;
+}
+
+bool FlowTest::screensShowing() const
+{
+    const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ViewController *root = window ? window->rootViewController() : nullptr;
+    return root && root->presentedViewController();
+}
+
+QString FlowTest::topScreenType() const
+{
+    const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ViewController *top = window ? window->topViewController() : nullptr;
+    return top && top != window->rootViewController() ? typeName(top->metaObject()->className()) : QString();
+}
+
+QString FlowTest::textOf(const QString &name)
+{
+    for (QLabel *label : host->findChildren<QLabel *>(name)) {
+        if (touchable(host.get(), label))
+            return label->text();
+    }
+    return QString();
+}
+
+void FlowTest::waitForExit(std::chrono::milliseconds quiet)
+{
+    EXPECT_TRUE(waitUntil([&] { return !delegate->calls.isEmpty(); }, 15s)) << "the host was never called";
+    spin(quiet);
+}
+
+void FlowTest::expectOneExit(const QString &operation, const QString &errorText)
+{
+    ASSERT_EQ(delegate->calls.size(), 1);
+    const FlowDelegate::Call &call = delegate->calls.first();
+    EXPECT_EQ(call.operation, operation);
+    EXPECT_EQ(call.errorText, errorText);
+    EXPECT_TRUE(call.screensGone) << "the host was called while SDK screens were showing";
+    EXPECT_TRUE(call.onMainThread);
+    EXPECT_FALSE(screensShowing());
+}
+
+void FlowTest::registerAndReachSignature()
+{
+    start();
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+}
+
+} // namespace kelvo::test

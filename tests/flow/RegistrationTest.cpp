@@ -1,0 +1,302 @@
+#include "FlowTestSupport.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/network/NetworkReachabilityManager.h"
+#include "api/services/UserService.h"
+#include "flow/register/AuthenticatorInteractor.h"
+#include "flow/register/AuthenticatorVC.h"
+#include "i18n/LanguageManager.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/presentation/ImageView.h"
+#include "ui/presentation/ViewExtensions.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kelvo::test {
+namespace {
+
+using namespace LocalizeStrings;
+
+// The 2.0-second reactions run on a coarse timer, which may fire up to 5 % early.
+constexpr qint64 minimumDelayMs = 1900;
+
+class Registration : public FlowTest {
+public:
+    using FlowTest::server;
+    void script(int status, const QByteArray &body)
+    {
+        devserver::ScriptedReply reply;
+        reply.path = QStringLiteral("/users");
+        reply.status = status;
+        reply.body = body;
+        server().settings().scenarios.scripted.append(reply);
+    }
+    void delayRegistration(int milliseconds) { server().settings().scenarios.delaysMs[QStringLiteral("/users")] = milliseconds; }
+
+protected:
+
+    AuthenticatorVC *registrationScreen()
+    {
+        const auto screens = host->findChildren<QWidget *>(QStringLiteral("AuthenticatorVC"));
+        return screens.isEmpty() ? nullptr : qobject_cast<AuthenticatorVC *>(ViewController::owning(screens.first()));
+    }
+    // The card is on screen, or on its way there.
+    bool cardShown()
+    {
+        AuthenticatorVC *screen = registrationScreen();
+        return screen && screen->loadingVw && !screen->loadingVw->isHidden() && !isHiding(screen->loadingVw.data());
+    }
+};
+
+// Every way the registration screen hands control back: the screens go first, then exactly one
+// call (or none), and nothing after it.
+TEST_F(Registration, EveryExitClosesTheScreensThenCallsTheHostOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Registration &)> arrange;
+        UserInfo user;
+        const char *reach;  // a widget to wait for before pressing (nullptr: none)
+        QStringList presses;
+        QString operation;       // "" when the host hears nothing
+        std::function<QString()> errorText;
+    };
+    const QString serverText = QStringLiteral("The card serial does not match the national code.");
+    const Case cases[] = {
+        {"close button while registering", [](Registration &t) { t.delayRegistration(4000); }, validUser(), nullptr,
+         {"closeBtn"}, "cancel", [] { return QString(); }},
+        {"cancel button while registering", [](Registration &t) { t.delayRegistration(1500); }, validUser(), nullptr,
+         {"cencelBtn"}, "cancel", [] { return QString(); }},
+        {"return on the invalid-code alert", {}, UserInfo{"0012345678", "1A23B456"}, nullptr, {"returnBtn"}, "fail",
+         [] { return Register::invalidNationalCode(); }},
+        {"return on the empty-serial alert", {}, UserInfo{"0012345679", ""}, nullptr, {"returnBtn"}, "fail",
+         [] { return Register::invalidSerialCode(); }},
+        {"close button on the alert", {}, UserInfo{"12345", "1"}, "AlertVC", {"closeBtn"}, "cancel", [] { return QString(); }},
+        {"return on the error alert of a reply without payload",
+         [serverText](Registration &t) { t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", serverText}}).toJson()); },
+         validUser(), nullptr, {"returnBtn"}, "fail", [serverText] { return serverText; }},
+        {"return on the error alert of a reply without status",
+         [](Registration &t) { t.script(200, R"({"message": "registered"})"); }, validUser(), nullptr, {"returnBtn"}, "fail",
+         [] { return CommonStrings::communicationError(); }},
+        {"return on the out-of-service screen",
+         [](Registration &t) { t.server().settings().scenarios.outOfService = true; }, validUser(), nullptr, {"returnBtn"}, "fail",
+         [] { return devserver::Scenarios().outOfServiceMessage; }},
+        {"retry on the network alert", [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
+         validUser(), nullptr, {"retryBtn"}, "", [] { return QString(); }},
+        {"close button on the signature screen", {}, validUser(), "confirmBtn", {"closeBtn"}, "cancel",
+         [] { return QString(); }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        if (test.arrange)
+            test.arrange(*this);
+        start(test.user);
+        if (test.reach) {
+            ASSERT_TRUE(waitForWidget(QString::fromLatin1(test.reach), 15s));
+        }
+        for (const QString &name : test.presses)
+            ASSERT_TRUE(click(name, 15s)) << name.toStdString();
+        if (test.operation.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return !screensShowing(); }));
+            spin(2500ms);
+            EXPECT_TRUE(delegate->calls.isEmpty());
+        } else {
+            waitForExit(2500ms);  // long enough for a delayed reply to arrive, too
+            expectOneExit(test.operation, test.errorText());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(Registration, PersianDigitsAreSentAsAsciiAndSuccessStoresTheSessionAndMovesOn)
+{
+    start(UserInfo{QStringLiteral("۰۰۱۲۳۴۵۶۷۹"), QStringLiteral("۱A٢3B456")});
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+
+    const auto requests = server().requestsTo(QStringLiteral("/users"));
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(requests.first().body).object();
+    EXPECT_EQ(body.value("nationalCode").toString(), "0012345679");
+    EXPECT_EQ(body.value("nationalCardSerialNumber").toString(), "1A23B456");
+    EXPECT_TRUE(AuthInterceptor::sharedInstance().oauthInformation());
+    ASSERT_TRUE(AppConfig::sharedInstance().config());
+    EXPECT_EQ(AppConfig::sharedInstance().config()->recordingMode, RecordingMode::full);
+    EXPECT_TRUE(delegate->calls.isEmpty());
+}
+
+TEST_F(Registration, AnInvalidCodeIsReportedAtOnceWithoutCardOrRequest)
+{
+    QElapsedTimer clock;
+    clock.start();
+    start(UserInfo{QStringLiteral("1111111112"), QStringLiteral("1A23B456")});
+    ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(textOf(QStringLiteral("msgLbl")), Register::invalidNationalCode());
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(Registration, OfflineTheNetworkAlertFollowsAfterTwoSecondsAndNothingIsSent)
+{
+    NetworkReachabilityManager::simulateReachable(false);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn")));
+    EXPECT_GE(clock.elapsed(), minimumDelayMs);
+    EXPECT_EQ(textOf(QStringLiteral("msgLbl")), CommonStrings::networkConnectionError());
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(server().requests().isEmpty());
+}
+
+TEST_F(Registration, OutOfServiceIsShownAtOnceWithTheCardLeftBeneath)
+{
+    server().settings().scenarios.outOfService = true;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(QStringLiteral("/users")).isEmpty(); }));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitForWidget(QStringLiteral("OutOfServiceVC")));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(textOf(QStringLiteral("titleLbl")), Register::outOfService());
+    EXPECT_EQ(textOf(QStringLiteral("textLbl")), devserver::Scenarios().outOfServiceMessage);
+    EXPECT_TRUE(cardShown());
+}
+
+TEST_F(Registration, FailuresAreShownAfterTwoSecondsWithTheirText)
+{
+    struct Case {
+        const char *name;
+        int status;  // 0: the server is not there at all
+        QByteArray body;
+        QString text;  // for "no server", the start of the text (the rest is the transport's)
+    };
+    const Case cases[] = {
+        {"status without payload", 409, R"({"status": 409, "message": "Already registered."})", "Already registered."},
+        {"status without payload or text", 409, R"({"status": 409})", CommonStrings::communicationError()},
+        {"no status", 200, R"({"path": "/users"})", CommonStrings::communicationError()},
+        {"not JSON", 200, "<html>gateway</html>", CommonStrings::communicationError()},
+        {"no server", 0, {}, "The connection to the server failed"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        QElapsedTimer clock;
+        if (test.status == 0) {
+            ViewController *screen =
+                AuthenticatorRouter::createModule(QStringLiteral("http://127.0.0.1:1"), validUser(), delegate);
+            clock.start();
+            ASSERT_TRUE(present(screen, host.get()));
+        } else {
+            script(test.status, test.body);
+            clock.start();
+            start();
+        }
+        ASSERT_TRUE(waitUntil([&] { return cardShown(); }));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+        EXPECT_GE(clock.elapsed(), minimumDelayMs);
+        EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::communicationError());
+        const QString shown = textOf(QStringLiteral("msgLbl"));
+        if (test.status == 0) {
+            EXPECT_TRUE(shown.startsWith(test.text)) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, test.text);
+        }
+        EXPECT_FALSE(cardShown());
+        EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
+        EXPECT_FALSE(AppConfig::sharedInstance().config());
+        TearDown();
+    }
+}
+
+TEST_F(Registration, AReplyWithPayloadIsASuccessWhateverItsStatus)
+{
+    const QJsonObject payload{
+        {"config", QJsonObject{{"recordingMode", "video"}, {"livenessRecordingTime", 3}}},
+        {"oauthInformation", QJsonObject{{"access_token", "issued-elsewhere"}, {"refresh_token", "r"}, {"expires_in", 60}}},
+    };
+    script(400, QJsonDocument(QJsonObject{{"status", 400}, {"message", payload}}).toJson());
+    start();
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+    ASSERT_TRUE(AppConfig::sharedInstance().config());
+    EXPECT_EQ(AppConfig::sharedInstance().config()->recordingMode, RecordingMode::video);
+    ASSERT_TRUE(AuthInterceptor::sharedInstance().oauthInformation());
+    EXPECT_EQ(AuthInterceptor::sharedInstance().oauthInformation()->accessToken, "issued-elsewhere");
+}
+
+TEST_F(Registration, AResultArrivingAfterTheCancelIsDropped)
+{
+    delayRegistration(1200);
+    start();
+    ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
+    // The server still answers, after the run has ended.
+    ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(QStringLiteral("/users")).isEmpty(); }, 5s));
+    spin(2500ms);
+    expectOneExit(QStringLiteral("cancel"));
+    EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
+    EXPECT_FALSE(AppConfig::sharedInstance().config());
+}
+
+TEST_F(Registration, TheServiceIsGivenTheStoredRegistrationTimeOuts)
+{
+    Config config;
+    config.httpTimeOutConfig = HttpTimeOutConfig{};
+    config.httpTimeOutConfig->registerTimeOut = TimeoutConfig{7, 8, 9};
+    config.httpTimeOutConfig->normalTimeOut = TimeoutConfig{1, 2, 3};
+    AppConfig::sharedInstance().setConfig(config);
+    delayRegistration(3000);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cardShown(); }));
+    AuthenticatorVC *screen = registrationScreen();
+    ASSERT_TRUE(screen && screen->viewToPresnter);
+    auto interactor = std::dynamic_pointer_cast<AuthenticatorInteractor>(screen->viewToPresnter->interactor());
+    ASSERT_TRUE(interactor);
+    EXPECT_EQ(interactor->service().timeoutConfig(), (TimeoutConfig{7, 8, 9}));
+}
+
+TEST_F(Registration, TheSdkReadsRightToLeftWhileTheHostKeepsItsDirection)
+{
+    host->setLayoutDirection(Qt::LeftToRight);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return cardShown(); }));
+    EXPECT_EQ(LanguageManager::shared().currentLanguage(), Languages::fa);
+    EXPECT_EQ(registrationScreen()->view()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(host->layoutDirection(), Qt::LeftToRight);
+    QWidget other;  // a window the host opens afterwards
+    EXPECT_EQ(other.layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(Registration, AReleasedDelegateIsSkippedButTheScreensStillClose)
+{
+    start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
+    ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+    std::weak_ptr<FlowDelegate> released = delegate;
+    delegate.reset();
+    ASSERT_TRUE(released.expired());
+    ASSERT_TRUE(click(QStringLiteral("returnBtn")));
+    EXPECT_TRUE(waitUntil([&] { return !screensShowing(); }));
+}
+
+TEST_F(Registration, ASecondRunReportsToItsOwnDelegateOnly)
+{
+    start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
+    ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+    waitForExit(100ms);
+    const std::shared_ptr<FlowDelegate> first = delegate;
+    delegate = std::make_shared<FlowDelegate>();
+    delegate->screensGone = [this] { return !screensShowing(); };
+    start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
+    ASSERT_TRUE(click(QStringLiteral("returnBtn")));
+    waitForExit();
+    expectOneExit(QStringLiteral("fail"), Register::invalidNationalCode());
+    EXPECT_EQ(first->calls.size(), 1);
+}
+
+} // namespace
+} // namespace kelvo::test
