@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
+
 #include <chrono>
 #include <cmath>
 
@@ -313,6 +315,8 @@ void MovieWriter::run()
     }
     // Closed before the completion, so whoever waits for this thread afterwards waits for nothing.
     owned.reset();
+    if (error)
+        QFile::remove(m_settings.path);   // a file without its index is no movie: leave none behind
     Completion done;
     {
         std::lock_guard lock(m_mutex);

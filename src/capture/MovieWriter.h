@@ -44,7 +44,7 @@ public:
     // Hands a frame over; from any thread. Ignored after finish.
     void append(const QImage &frame, qint64 timestampUs);
     // Ends the clip at `endTimeUs`. `done` runs on the writer's thread once the file is complete,
-    // with the reason when it could not be written.
+    // with the reason when it could not be written (the file is then removed).
     void finish(qint64 endTimeUs, Completion done);
 
     // Frames encoded so far (padding included), and frames that were handed over but not used.
