@@ -10,5 +10,4 @@
 #include <kelvo/AuthenticatorRouter.h>
 #include <kelvo/Error.h>
 #include <kelvo/UserInfo.h>
-
-#define KELVO_VERSION "0.1.0"
+#include <kelvo/Version.h>

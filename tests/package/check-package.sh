@@ -35,4 +35,4 @@ cmake --build "$work/build"
 
 "$work/build/kelvo-package-host-pc" --version
 "$work/build/kelvo-package-host" --version
-
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$work/build/kelvo-package-host" "$devserver"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ScreenWatcher.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QAbstractButton;
+
+namespace kelvo::demo {
+
+// A person in a hurry: on each screen it presses what a person would press (continue, the
+// shutter, start, the buttons of alerts and dialogs), once per appearance of the screen, after
+// the screen has been on view for a moment. It finds buttons by their object names only and
+// clicks them where they are drawn, so a button that is hidden, disabled or covered by another
+// widget cannot be pressed, as for a person.
+class ScriptedUser : public QObject {
+    Q_OBJECT
+public:
+    explicit ScriptedUser(ScreenWatcher *watcher, QObject *parent = nullptr);
+
+    // How long a screen is looked at before its button is pressed.
+    void setReadingTime(int milliseconds) { m_readingTime = milliseconds; }
+
+    void start();
+    void stop();
+
+signals:
+    void pressed(const QString &screen, const QString &button);
+
+private:
+    void act();
+    // The button to press on `screen`, or nullptr when this screen only asks for waiting.
+    QAbstractButton *choose(const Screen &screen);
+    bool click(QAbstractButton *button);
+
+    ScreenWatcher *m_watcher;
+    QTimer m_timer;
+    int m_readingTime = ScreenWatcher::screenshotDelay + 350;
+    int m_actedOn = 0;   // the serial of the last screen pressed on
+    int m_retries = 0;   // alert retries pressed in this run
+};
+
+} // namespace kelvo::demo
