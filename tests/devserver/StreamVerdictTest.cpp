@@ -257,7 +257,8 @@ TEST_F(StreamVerdict, CompactStreamBreakingAnyRuleIsRefused)
         {"the three frames of a shorter clip", compact({2, 5, 8}), {}},
         {"a wrong first index", compact({3, 6, 9, 12}), QStringLiteral("The first frame sent is 3, expected 2")},
         {"an uneven step", compact({2, 5, 9, 12}), QStringLiteral("Frame 9 breaks the step of 3")},
-        {"a stream that stops early", compact({2, 5}), QStringLiteral("stopped after 2 frames; the sampling settings select at least 3")},
+        {"a stream that stops early", compact({2, 5}),
+         QStringLiteral("stopped after 2 frames; the sampling settings select at least 3")},
         {"more frames than the step allows", compact({2, 5, 8, 11, 14}), QStringLiteral("select at most 4")},
         {"a repeated index", compact({2, 5, 5, 8, 11}), QStringLiteral("Frame 5 was sent twice")},
         {"a list", [](RawStreamClient &c) {

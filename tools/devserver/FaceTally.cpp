@@ -98,7 +98,8 @@ std::optional<int> FaceTally::count(const QImage &image, QString *error)
                   [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
         std::vector<cv::Rect> faces;
         for (const cv::Rect &proposal : proposals) {
-            if (std::none_of(faces.begin(), faces.end(), [&](const cv::Rect &face) { return face.contains(centre(proposal)); }))
+            const auto holds = [&](const cv::Rect &face) { return face.contains(centre(proposal)); };
+            if (std::none_of(faces.begin(), faces.end(), holds))
                 faces.push_back(proposal);
         }
 

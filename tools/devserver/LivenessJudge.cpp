@@ -111,7 +111,8 @@ Fault checkIndexes(const QList<qint64> &indexes)
         if (seen.contains(indexes[i]))
             return QStringLiteral("Frame %1 was sent twice.").arg(indexes[i]);
         if (i > 0 && indexes[i] < indexes[i - 1])
-            return QStringLiteral("Frame %1 came after frame %2: the frames are out of order.").arg(indexes[i]).arg(indexes[i - 1]);
+            return QStringLiteral("Frame %1 came after frame %2: the frames are out of order.")
+                .arg(indexes[i]).arg(indexes[i - 1]);
         seen.insert(indexes[i]);
     }
     return std::nullopt;
@@ -198,7 +199,8 @@ Fault checkEnd(const StreamRecord &stream)
     if (stream.clientCloseCode == 1000)
         return std::nullopt;
     if (stream.clientCloseCode != 0)
-        return QStringLiteral("The stream was closed with code %1 instead of 1000 (normal closure).").arg(stream.clientCloseCode);
+        return QStringLiteral("The stream was closed with code %1 instead of 1000 (normal closure).")
+            .arg(stream.clientCloseCode);
     if (stream.end == StreamRecord::End::Open)
         return QStringLiteral("The stream is still open: the client has not closed it.");
     return QStringLiteral("The connection was cut without a close frame.");
