@@ -138,11 +138,18 @@ Screen ScreenWatcher::find()
 bool ScreenWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     // A screen can be on top for less than a poll (a registration on loopback is that quick):
-    // a screen, panel or dialog shown or hidden is looked at at once.
+    // a screen, panel or dialog shown or hidden is looked at as soon as the code showing it
+    // has finished stacking its screens.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
         const QString name = watched->objectName();
-        if (watched->isWidgetType() && (screenNames().contains(name) || name == QLatin1String("dialogBtn")))
-            poll();
+        if (!m_pollQueued && watched->isWidgetType()
+            && (screenNames().contains(name) || name == QLatin1String("dialogBtn"))) {
+            m_pollQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pollQueued = false;
+                poll();
+            });
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -61,6 +61,7 @@ private:
     Screen m_current;
     qint64 m_currentSince = 0;
     int m_serial = 0;
+    bool m_pollQueued = false;
     QString m_screenshotFolder;
     int m_screenshots = 0;
 };

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs kelvo-demo headless through each case and checks its exit code, its output and the
+# screenshots it saved.
+#   check-demo.sh <kelvo-demo> <work dir>
+set -uo pipefail
+demo=$1 work=$2
+rm -rf "$work" && mkdir -p "$work"
+
+# arguments | exit code | a line of the output (extended regex) | a screenshot it saved
+cases=(
+  "--national-code 0013542418|1|^Verification failed: .+|01-AlertVC.png"
+  "--scenario out-of-service=Closed-for-maintenance|1|^Verification failed: Closed-for-maintenance in|01-OutOfServiceVC.png"
+  "--scenario liveness-fails=4|1|LivenessVC dialog: Liveness could not be confirmed|"
+  "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+|"
+  "--mode sideways|2|--mode takes full, compact or video|"
+)
+
+failures=0
+for i in "${!cases[@]}"; do
+  IFS='|' read -r args code line shot <<<"${cases[$i]}"
+  shots=$work/$i
+  # shellcheck disable=SC2086
+  output=$("$demo" --headless --screens "$shots" $args 2>&1)
+  status=$?
+  problem=""
+  [ "$status" = "$code" ] || problem="exit code $status, expected $code"
+  grep -Eq -- "$line" <<<"$output" || problem="${problem:+$problem; }no line matching '$line'"
+  [ -z "$shot" ] || [ -s "$shots/$shot" ] || problem="${problem:+$problem; }no screenshot $shot"
+  if [ -n "$problem" ]; then
+    echo "FAILED kelvo-demo $args: $problem"
+    echo "$output" | grep -v 'libx264\|mp4 @' | sed 's/^/    /'
+    failures=$((failures + 1))
+  else
+    echo "ok     kelvo-demo $args"
+  fi
+done
+exit $((failures > 0))
