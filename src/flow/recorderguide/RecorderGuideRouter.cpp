@@ -1,5 +1,7 @@
 #include "flow/recorderguide/RecorderGuideRouter.h"
 
+#include "flow/recorder/RecorderRouter.h"
+#include "flow/recorder/RecorderVC.h"
 #include "flow/recorderguide/RecorderGuideVC.h"
 
 namespace kelvo {
@@ -18,6 +20,8 @@ RecorderGuideVC *RecorderGuideRouter::createModule()
 
 void RecorderGuideRouter::next()
 {
+    if (presentingViewController)
+        presentingViewController->present(RecorderRouter::createModule(), true);
 }
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #include "flow/recorderguide/RecorderGuideVC.h"
 
+#include "flow/recorder/RecorderRouter.h"
+#include "flow/recorder/RecorderVC.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
@@ -47,13 +49,14 @@ void RecorderGuideVC::awakeFromNib()
     }
     if (confirmBtn) {
         confirmBtn->setTitle(LocalizeStrings::CommonStrings::keepGoing());
+        confirmBtn->setAccessibleName(confirmBtn->objectName());
         connect(confirmBtn, &QAbstractButton::clicked, this, &RecorderGuideVC::confirm);
     }
 }
 
 void RecorderGuideVC::confirm()
 {
-    // Wired to the recorder module once it is built.
+    present(RecorderRouter::createModule(), true);
 }
 
 } // namespace kelvo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+
+namespace kelvo {
+
+class MainVC;
+class ViewController;
+
+// What the recorder, liveness and identify screens share.
+namespace flow {
+
+// Fills the screen's root view with the current theme's background.
+void paintBackground(ViewController *screen);
+
+// The network alert: "no connection", with one retry action (button "retryBtn") whose handler
+// runs once the alert has gone. Presented over the full screen from `screen`, animated.
+void presentNetworkAlert(ViewController *screen, std::function<void()> retry);
+
+// Lays a dialog (DialogView) over the screen's view, with the close button kept above it: the
+// user may still leave while the dialog waits for its tap.
+void showDialog(MainVC *screen, const QIcon &icon, const QString &text, const QString &subtitle,
+                const QString &actionName, std::function<void()> handler);
+
+} // namespace flow
+} // namespace kelvo

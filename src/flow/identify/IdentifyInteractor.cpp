@@ -1,0 +1,49 @@
+#include "flow/identify/IdentifyInteractor.h"
+
+#include "api/AppConfig.h"
+#include "api/Error.h"
+#include "api/services/IdentifyService.h"
+#include "i18n/LocalizeStrings.h"
+
+namespace kelvo {
+
+IdentifyInteractor::IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter) : m_presenter(std::move(presenter)) {}
+
+IdentifyInteractor::~IdentifyInteractor() = default;
+
+IdentifyService &IdentifyInteractor::service()
+{
+    if (!m_service) {
+        std::optional<TimeoutConfig> timeouts;
+        if (const auto config = AppConfig::sharedInstance().config(); config && config->httpTimeOutConfig)
+            timeouts = config->httpTimeOutConfig->identifyTimeOut;
+        m_service = std::make_unique<IdentifyService>(timeouts);
+    }
+    return *m_service;
+}
+
+void IdentifyInteractor::identify()
+{
+    const std::weak_ptr<IdentifyInteractor> weak = weak_from_this();
+    service().identify(
+        [weak](std::optional<StringResponse> response) {
+            const auto self = weak.lock();
+            const auto presenter = self ? self->m_presenter.lock() : nullptr;
+            if (!presenter)
+                return;
+            if (response && response->status == 200) {
+                presenter->success();
+                return;
+            }
+            const QString reason = response && response->message ? *response->message
+                                                                 : LocalizeStrings::CommonStrings::unknownError();
+            presenter->failed(Error(CustomError(reason)));
+        },
+        [weak](const Error &error) {
+            const auto self = weak.lock();
+            if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+                presenter->failed(error);
+        });
+}
+
+} // namespace kelvo

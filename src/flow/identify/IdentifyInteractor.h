@@ -1,0 +1,32 @@
+#pragma once
+
+#include "flow/identify/IdentifyContracts.h"
+
+#include <memory>
+
+namespace kelvo {
+
+class IdentifyService;
+
+class IdentifyInteractor final : public IdentifyPTI, public std::enable_shared_from_this<IdentifyInteractor> {
+public:
+    explicit IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter);
+    ~IdentifyInteractor() override;
+
+    std::weak_ptr<IdentifyITP> presenter() const override { return m_presenter; }
+    void setPresenter(std::weak_ptr<IdentifyITP> presenter) override { m_presenter = std::move(presenter); }
+
+    // Asks the server to identify the user: status 200 succeeds; any other answer fails with its
+    // message (or the unknown-error text). A result that arrives after the interactor has gone is
+    // dropped.
+    void identify() override;
+
+    // Built on first use with the identify time-outs of the stored configuration, then kept.
+    IdentifyService &service();
+
+private:
+    std::weak_ptr<IdentifyITP> m_presenter;
+    std::unique_ptr<IdentifyService> m_service;
+};
+
+} // namespace kelvo

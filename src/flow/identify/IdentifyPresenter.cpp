@@ -1,0 +1,49 @@
+#include "flow/identify/IdentifyPresenter.h"
+
+#include "api/network/Connectivity.h"
+
+#include <QObject>
+
+namespace kelvo {
+
+IdentifyPTV *IdentifyPresenter::view() const
+{
+    return m_viewObject ? m_view : nullptr;
+}
+
+void IdentifyPresenter::setView(IdentifyPTV *view)
+{
+    m_view = view;
+    m_viewObject = dynamic_cast<QObject *>(view);
+}
+
+void IdentifyPresenter::identify()
+{
+    if (!Connectivity::isConnectedToInternet()) {
+        if (IdentifyPTV *screen = view())
+            screen->showNetworkConnectionError();
+        return;
+    }
+    if (IdentifyPTV *screen = view())
+        screen->startLoading();
+    if (m_interactor)
+        m_interactor->identify();
+}
+
+void IdentifyPresenter::success()
+{
+    if (IdentifyPTV *screen = view()) {
+        screen->stopLoading();
+        screen->showSuccess();
+    }
+}
+
+void IdentifyPresenter::failed(const Error &error)
+{
+    if (IdentifyPTV *screen = view()) {
+        screen->stopLoading();
+        screen->show(error);
+    }
+}
+
+} // namespace kelvo

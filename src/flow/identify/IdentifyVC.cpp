@@ -1,0 +1,84 @@
+#include "flow/identify/IdentifyVC.h"
+
+#include "api/Error.h"
+#include "flow/FlowScreen.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/alert/MeidaUploading.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Assest.h"
+
+namespace kelvo {
+
+IdentifyVC::IdentifyVC(QObject *parent) : MainVC(parent) {}
+
+IdentifyVC::~IdentifyVC() = default;
+
+void IdentifyVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    flow::paintBackground(this);
+}
+
+void IdentifyVC::viewDidLoad()
+{
+    MainVC::viewDidLoad();
+    if (viewToPresnter)
+        viewToPresnter->identify();
+}
+
+MeidaUploading *IdentifyVC::loadingContainerVw()
+{
+    if (!m_loadingContainerVw) {
+        auto *panel = new MeidaUploading(LocalizeStrings::Identify::waitinggMessage(), Assest::manIcon());
+        setTag(panel, 2000);
+        panel->hide();
+        pin(panel, view(), PinPlacement::Edges);
+        m_loadingContainerVw = panel;
+    }
+    return m_loadingContainerVw;
+}
+
+void IdentifyVC::startLoading()
+{
+    kelvo::show(loadingContainerVw(), showDuration);
+    closeBtn()->raise();  // leaving stays possible while the server works
+}
+
+void IdentifyVC::stopLoading()
+{
+    kelvo::hide(loadingContainerVw(), hideDuration);
+}
+
+void IdentifyVC::showSuccess()
+{
+    flow::showDialog(this, Assest::livenessSuccessIcon(), LocalizeStrings::Identify::confirmedMessage(), QString(),
+                     LocalizeStrings::CommonStrings::goback(), [screen = QPointer<IdentifyVC>(this)] {
+                         dismissWholeStack(screen, [] {
+                             AuthenticatorListener::sharedInstance().withDelegate(
+                                 [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidSucceed(); });
+                         });
+                     });
+}
+
+void IdentifyVC::show(const Error &error)
+{
+    flow::showDialog(this, Assest::livnessErrorIcon(), error.localizedDescription(), QString(),
+                     LocalizeStrings::CommonStrings::goback(), [screen = QPointer<IdentifyVC>(this), error] {
+                         dismissWholeStack(screen, [error] {
+                             AuthenticatorListener::sharedInstance().withDelegate(
+                                 [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
+                         });
+                     });
+}
+
+void IdentifyVC::showNetworkConnectionError()
+{
+    flow::presentNetworkAlert(this, [screen = QPointer<IdentifyVC>(this)] {
+        if (screen && screen->viewToPresnter)
+            screen->viewToPresnter->identify();
+    });
+}
+
+} // namespace kelvo

@@ -1,0 +1,62 @@
+#include "flow/liveness/LivenessInteractor.h"
+
+#include "api/AppConfig.h"
+#include "api/Error.h"
+#include "api/services/LivenessService.h"
+#include "i18n/LocalizeStrings.h"
+
+namespace kelvo {
+
+int LivenessInteractor::retryAttempt = 0;
+
+LivenessInteractor::LivenessInteractor(std::weak_ptr<LivenessITP> presenter) : m_presenter(std::move(presenter)) {}
+
+LivenessInteractor::~LivenessInteractor() = default;
+
+LivenessService &LivenessInteractor::service()
+{
+    if (!m_service) {
+        std::optional<TimeoutConfig> timeouts;
+        if (const auto config = AppConfig::sharedInstance().config(); config && config->httpTimeOutConfig)
+            timeouts = config->httpTimeOutConfig->livenessTimeOut;
+        m_service = std::make_unique<LivenessService>(timeouts);
+    }
+    return *m_service;
+}
+
+void LivenessInteractor::check()
+{
+    const std::weak_ptr<LivenessInteractor> weak = weak_from_this();
+    service().checkLiveness(
+        [weak](std::optional<StringResponse> response) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (response && response->status == 200) {
+                if (const auto presenter = self->m_presenter.lock())
+                    presenter->checkIdentify();
+                return;
+            }
+            const QString reason = response && response->message ? *response->message
+                                                                 : LocalizeStrings::CommonStrings::unknownError();
+            self->checkRetryAttempt(Error(CustomError(reason)));
+        },
+        [weak](const Error &error) {
+            if (const auto self = weak.lock())
+                self->checkRetryAttempt(error);
+        });
+}
+
+void LivenessInteractor::checkRetryAttempt(const Error &error)
+{
+    ++retryAttempt;
+    const auto presenter = m_presenter.lock();
+    if (!presenter)
+        return;
+    if (retryAttempt < maximumAttempts)
+        presenter->failed(error);
+    else
+        presenter->backToApp(error);
+}
+
+} // namespace kelvo

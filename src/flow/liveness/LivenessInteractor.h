@@ -1,0 +1,38 @@
+#pragma once
+
+#include "flow/liveness/LivenessContracts.h"
+
+#include <memory>
+
+namespace kelvo {
+
+class LivenessService;
+
+class LivenessInteractor final : public LivenessPTI, public std::enable_shared_from_this<LivenessInteractor> {
+public:
+    explicit LivenessInteractor(std::weak_ptr<LivenessITP> presenter);
+    ~LivenessInteractor() override;
+
+    std::weak_ptr<LivenessITP> presenter() const override { return m_presenter; }
+    void setPresenter(std::weak_ptr<LivenessITP> presenter) override { m_presenter = std::move(presenter); }
+
+    // Asks the server whether the clip it holds shows a live person: status 200 passes; anything
+    // else counts as a failed attempt. A result that arrives after the interactor has gone is
+    // dropped.
+    void check() override;
+
+    // Built on first use with the liveness time-outs of the stored configuration, then kept.
+    LivenessService &service();
+
+    // Failed checks in this process, over every run: the fourth ends the run. Never reset.
+    static int retryAttempt;
+    static constexpr int maximumAttempts = 4;
+
+private:
+    void checkRetryAttempt(const Error &error);
+
+    std::weak_ptr<LivenessITP> m_presenter;
+    std::unique_ptr<LivenessService> m_service;
+};
+
+} // namespace kelvo

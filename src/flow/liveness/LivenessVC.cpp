@@ -1,0 +1,97 @@
+#include "flow/liveness/LivenessVC.h"
+
+#include "api/Error.h"
+#include "flow/FlowScreen.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/alert/AlertVC.h"
+#include "ui/alert/MeidaUploading.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Assest.h"
+
+namespace kelvo {
+
+LivenessVC::LivenessVC(QObject *parent) : MainVC(parent) {}
+
+LivenessVC::~LivenessVC() = default;
+
+void LivenessVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    flow::paintBackground(this);
+}
+
+void LivenessVC::viewDidLoad()
+{
+    MainVC::viewDidLoad();
+    if (viewToPresnter)
+        viewToPresnter->check();
+}
+
+MeidaUploading *LivenessVC::loadingContainerVw()
+{
+    if (!m_loadingContainerVw) {
+        auto *panel = new MeidaUploading(LocalizeStrings::Liveness::waitinggMessage(), Assest::manIcon());
+        setTag(panel, 2000);
+        panel->hide();
+        pin(panel, view(), PinPlacement::Edges);
+        m_loadingContainerVw = panel;
+    }
+    return m_loadingContainerVw;
+}
+
+void LivenessVC::startLoading()
+{
+    kelvo::show(loadingContainerVw(), showDuration);
+    closeBtn()->raise();  // leaving stays possible while the server works
+}
+
+void LivenessVC::stopLoading()
+{
+    kelvo::hide(loadingContainerVw(), hideDuration);
+}
+
+void LivenessVC::showSuccess()
+{
+    flow::showDialog(this, Assest::livenessSuccessIcon(), LocalizeStrings::Liveness::confirmedMessage(), QString(),
+                     LocalizeStrings::CommonStrings::keepGoing(), [screen = QPointer<LivenessVC>(this)] {
+                         if (screen && screen->viewToPresnter)
+                             screen->viewToPresnter->identify();
+                     });
+}
+
+void LivenessVC::show(const Error &error)
+{
+    flow::showDialog(this, Assest::livnessErrorIcon(), error.localizedDescription(), QString(),
+                     LocalizeStrings::CommonStrings::retryAgain(), [screen = QPointer<LivenessVC>(this)] {
+                         if (!screen || screen->isBeingDismissed())
+                             return;
+                         // The screen is deleted once it has gone: the callback travels on its own.
+                         screen->dismiss(true, [callback = screen->failerCallback] {
+                             if (callback)
+                                 callback();
+                         });
+                     });
+}
+
+void LivenessVC::showNetworkConnectionError()
+{
+    flow::presentNetworkAlert(this, [screen = QPointer<LivenessVC>(this)] {
+        if (screen && screen->viewToPresnter)
+            screen->viewToPresnter->check();
+    });
+}
+
+void LivenessVC::backToApp(const Error &error)
+{
+    Q_UNUSED(error)
+    // The host hears the network-connection text whatever the failure was.
+    dismissWholeStack(this, [] {
+        AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &delegate) {
+            delegate.authenticatorDidFail(Error(CustomError(LocalizeStrings::CommonStrings::networkConnectionError())));
+        });
+    });
+}
+
+} // namespace kelvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "flow/recorder/RecorderContracts.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class RecordingManager;
+class UserService;
+
+class RecorderInteractor final : public RecorderPTI, public std::enable_shared_from_this<RecorderInteractor> {
+public:
+    explicit RecorderInteractor(std::weak_ptr<RecorderITP> presenter);
+    ~RecorderInteractor() override;
+
+    std::weak_ptr<RecorderITP> presenter() const override { return m_presenter; }
+    void setPresenter(std::weak_ptr<RecorderITP> presenter) override { m_presenter = std::move(presenter); }
+
+    // Asks the server where the clip goes, then hands both to the recording manager; a failed
+    // link request reaches the presenter and nothing is sent.
+    void send(const QUrl &fileUrl) override;
+
+    // Built on first use with the normal time-outs of the stored configuration, then kept.
+    UserService &service();
+    // Built on first use with the configured recording mode (video when there is none), then
+    // kept for every later clip of this module.
+    RecordingManager &recordingManager();
+
+private:
+    // The link from the server's reply: a reply that is not status 200 fails with the server's
+    // text; status 200 without a link still hands on an empty one. `callback` runs only when there
+    // is a link to hand on.
+    void getLink(std::function<void(const QString &link)> callback);
+    void fail(const Error &error);
+
+    std::weak_ptr<RecorderITP> m_presenter;
+    std::unique_ptr<UserService> m_service;
+    std::unique_ptr<RecordingManager> m_recordingManager;
+};
+
+} // namespace kelvo

@@ -1,0 +1,55 @@
+#include "flow/recorder/RecorderPresenter.h"
+
+#include "api/network/Connectivity.h"
+
+#include <QObject>
+
+namespace kelvo {
+
+RecorderPTV *RecorderPresenter::view() const
+{
+    return m_viewObject ? m_view : nullptr;
+}
+
+void RecorderPresenter::setView(RecorderPTV *view)
+{
+    m_view = view;
+    m_viewObject = dynamic_cast<QObject *>(view);
+}
+
+void RecorderPresenter::send(const QUrl &path)
+{
+    if (!Connectivity::isConnectedToInternet()) {
+        if (RecorderPTV *screen = view())
+            screen->showNetworkConnectionError();
+        return;
+    }
+    if (RecorderPTV *screen = view())
+        screen->startLoading();
+    if (m_interactor)
+        m_interactor->send(path);
+}
+
+void RecorderPresenter::next(std::function<void()> callback)
+{
+    if (m_router)
+        m_router->next(std::move(callback));
+}
+
+void RecorderPresenter::checkLiveness()
+{
+    if (RecorderPTV *screen = view()) {
+        screen->stopLoading();
+        screen->checkLivness();
+    }
+}
+
+void RecorderPresenter::failed(const Error &error)
+{
+    if (RecorderPTV *screen = view()) {
+        screen->stopLoading();
+        screen->show(error);
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,211 @@
+#include "flow/recorder/RecorderVC.h"
+
+#include "api/AppConfig.h"
+#include "api/Error.h"
+#include "capture/PreviewView.h"
+#include "capture/SessionPreset.h"
+#include "capture/VideoRecorder.h"
+#include "core/Log.h"
+#include "core/MainQueue.h"
+#include "flow/FlowScreen.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/alert/AlertVC.h"
+#include "ui/alert/MeidaUploading.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/RecorderButton.h"
+#include "ui/presentation/Appearance.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
+#include "ui/theme/Assest.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double defaultRecordingTime = 5.0;
+constexpr double defaultGuideSize = 14;
+constexpr int loadingTag = 2000;
+
+} // namespace
+
+RecorderVC::RecorderVC(QObject *parent) : MainVC(parent)
+{
+    const auto config = AppConfig::sharedInstance().config();
+    livenessRecordingTime = config && config->livenessRecordingTime ? *config->livenessRecordingTime : defaultRecordingTime;
+    if (config && config->previewSize)
+        m_previewSize = QSize(int(config->previewSize->width.value_or(0)), int(config->previewSize->height.value_or(0)));
+}
+
+RecorderVC::~RecorderVC()
+{
+    // The clip shows the user's face: it does not outlive the screen that recorded it.
+    if (outputFileURL)
+        QFile::remove(outputFileURL->toLocalFile());
+}
+
+void RecorderVC::awakeFromNib()
+{
+    MainVC::awakeFromNib();
+    previewView = outlet<PreviewView>(QStringLiteral("previewView"));
+    startBtn = outlet<RecorderButton>(QStringLiteral("startBtn"));
+    guideLbl = outlet<QLabel>(QStringLiteral("guideLbl"));
+    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
+    flow::paintBackground(this);
+
+    if (startBtn) {
+        startBtn->setTitle(LocalizeStrings::Recordering::start());
+        startBtn->setAccessibleName(startBtn->objectName());
+        startBtn->countSeconds = livenessRecordingTime;
+        const QPointer<RecorderVC> screen(this);
+        startBtn->onStart = [screen] {
+            if (!screen)
+                return;
+            if (screen->startBtn)
+                screen->startBtn->setEnabled(false);
+            screen->videoRecorder()->startRecording();
+        };
+        startBtn->onFinished = [screen] {
+            if (!screen)
+                return;
+            if (screen->startBtn)
+                screen->startBtn->setEnabled(true);
+            screen->videoRecorder()->stopRecording();
+        };
+    }
+    if (guideLbl) {
+        guideLbl->setText(LocalizeStrings::Recordering::guidance());
+        setTextColor(guideLbl, Qt::black);
+        guideLbl->setFont(withSize(ThemeManager::sharedInstance().currenFont()->normal(), fontSize(guideLbl, defaultGuideSize)));
+        // Black text stays readable over the camera's picture and the dark theme on a light chip.
+        QPalette palette = guideLbl->palette();
+        palette.setColor(QPalette::Window, QColor(255, 255, 255, 200));
+        guideLbl->setPalette(palette);
+        guideLbl->setAutoFillBackground(true);
+    }
+}
+
+void RecorderVC::viewDidLoad()
+{
+    MainVC::viewDidLoad();
+    videoRecorder()->startPreview();
+}
+
+void RecorderVC::viewDidLayoutSubviews()
+{
+    MainVC::viewDidLayoutSubviews();
+    QWidget *root = viewIfLoaded();
+    if (!root || !previewView)
+        return;
+    // The preview keeps its place; the configuration gives its size, else it covers the screen.
+    previewView->setGeometry(m_previewSize ? QRect(previewView->pos(), *m_previewSize) : root->rect());
+    previewView->lower();
+    VideoPreviewLayer *layer = videoRecorder()->previewLayer();
+    if (layer && layer->parentWidget() != previewView)
+        previewView->addSublayer(layer);
+    if (layer)
+        layer->setGeometry(root->rect());
+}
+
+VideoRecorder *RecorderVC::videoRecorder()
+{
+    if (!m_videoRecorder) {
+        const auto config = AppConfig::sharedInstance().config();
+        const SessionPreset quality = config ? getCameraQuality(config->previewSize) : SessionPreset::medium;
+        m_videoRecorder = new VideoRecorder(CaptureDevicePosition::front, quality, this);
+        m_videoRecorder->setDelegate(this);
+    }
+    return m_videoRecorder;
+}
+
+MeidaUploading *RecorderVC::loadingContainerVw()
+{
+    if (!m_loadingContainerVw) {
+        auto *panel = new MeidaUploading(LocalizeStrings::Recordering::videoUploading(), Assest::manIcon());
+        setTag(panel, loadingTag);
+        panel->hide();
+        pin(panel, view(), PinPlacement::Edges);
+        m_loadingContainerVw = panel;
+    }
+    return m_loadingContainerVw;
+}
+
+void RecorderVC::startLoading()
+{
+    kelvo::show(loadingContainerVw(), showDuration);
+    loadingContainerVw()->raise();
+    closeBtn()->raise();  // leaving stays possible while the clip travels
+}
+
+void RecorderVC::stopLoading()
+{
+    kelvo::hide(loadingContainerVw(), hideDuration);
+}
+
+void RecorderVC::checkLivness()
+{
+    if (!viewToPresnter)
+        return;
+    viewToPresnter->next([screen = QPointer<RecorderVC>(this)] {
+        if (screen && screen->startBtn)
+            screen->startBtn->setEnabled(true);
+    });
+}
+
+void RecorderVC::show(const Error &error)
+{
+    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
+    AlertAction ok(LocalizeStrings::CommonStrings::ok(), [screen = QPointer<RecorderVC>(this)] {
+        if (screen)
+            screen->videoRecorder()->startPreview();
+    });
+    ok.name = QStringLiteral("okBtn");
+    alert->add(ok);
+    alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    alert->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
+    present(alert, true);
+}
+
+void RecorderVC::showNetworkConnectionError()
+{
+    // The retry sends the clip already recorded; nothing is recorded again.
+    flow::presentNetworkAlert(this, [screen = QPointer<RecorderVC>(this)] {
+        if (screen && screen->viewToPresnter)
+            screen->viewToPresnter->send(screen->outputFileURL.value_or(QUrl()));
+    });
+}
+
+void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecordingTo,
+                            const QList<CaptureConnection *> &from, const std::optional<Error> &error)
+{
+    Q_UNUSED(output)
+    Q_UNUSED(from)
+    Q_UNUSED(error)  // a failed recording shows up as a clip the server refuses
+    consoleLine(QStringLiteral("Video file Size :: ") + fileSizeText(didFinishRecordingTo));
+    // Only the newest clip is kept: the user's face is no longer needed in the ones before.
+    if (outputFileURL && *outputFileURL != didFinishRecordingTo)
+        QFile::remove(outputFileURL->toLocalFile());
+    outputFileURL = didFinishRecordingTo;
+    MainQueue::post([screen = QPointer<RecorderVC>(this), url = didFinishRecordingTo] {
+        if (screen && screen->viewToPresnter)
+            screen->viewToPresnter->send(url);
+    });
+}
+
+QString RecorderVC::fileSizeText(const QUrl &fileUrl)
+{
+    const QFileInfo file(fileUrl.toLocalFile());
+    qint64 size = 0;
+    if (file.exists())
+        size = file.size();
+    else
+        consoleLine(QStringLiteral("FileAttribute error: no file at ") + file.filePath());
+    // Decimal units, as a file manager counts them.
+    return QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace kelvo
