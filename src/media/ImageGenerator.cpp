@@ -240,6 +240,12 @@ int ImageGenerator::rotation() const
     return d->rotation;
 }
 
+void ImageGenerator::rewind()
+{
+    d->current.reset();
+    d->ahead.reset();
+}
+
 std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
 {
     auto fail = [error](const QString &reason) -> std::optional<QImage> {

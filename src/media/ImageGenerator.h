@@ -42,6 +42,10 @@ public:
     // frame for a time before it), upright. No image, and the reason in `error`, on failure.
     std::optional<QImage> image(MediaTime time, QString *error = nullptr);
 
+    // Forgets the decoding position: the next image() seeks to the key frame before its time and
+    // decodes from there, as a lone random access would.
+    void rewind();
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
