@@ -14,24 +14,33 @@ cases=(
   "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+|"
   "--mode sideways|2|--mode takes full, compact or video|"
 )
+# One whole run in a real X window too, where sizing, focus and input are the window system's.
+if command -v xvfb-run >/dev/null; then
+  cases+=("--xvfb --mode compact|0|^Verification succeeded in|04-RecorderVC.png")
+fi
 
 failures=0
 for i in "${!cases[@]}"; do
   IFS='|' read -r args code line shot <<<"${cases[$i]}"
   shots=$work/$i
+  run=("$demo")
+  if [[ $args == --xvfb* ]]; then
+    args=${args#--xvfb }
+    run=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$demo")
+  fi
   # shellcheck disable=SC2086
-  output=$("$demo" --headless --screens "$shots" $args 2>&1)
+  output=$("${run[@]}" --headless --screens "$shots" $args 2>&1)
   status=$?
   problem=""
   [ "$status" = "$code" ] || problem="exit code $status, expected $code"
   grep -Eq -- "$line" <<<"$output" || problem="${problem:+$problem; }no line matching '$line'"
   [ -z "$shot" ] || [ -s "$shots/$shot" ] || problem="${problem:+$problem; }no screenshot $shot"
   if [ -n "$problem" ]; then
-    echo "FAILED kelvo-demo $args: $problem"
+    echo "FAILED ${cases[$i]%%|*}: $problem"
     echo "$output" | grep -v 'libx264\|mp4 @' | sed 's/^/    /'
     failures=$((failures + 1))
   else
-    echo "ok     kelvo-demo $args"
+    echo "ok     ${cases[$i]%%|*}"
   fi
 done
 exit $((failures > 0))
