@@ -78,9 +78,10 @@ void VideoPreviewLayer::pickUpFrame()
 void VideoPreviewLayer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_frame.isNull())
+    if (m_frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     const QRectF bounds = rect();
     // A frame the frame thread prepared for this size is only copied to the screen.
     const QSizeF shown = QSizeF(m_frame.size()) / devicePixelRatioF();
@@ -89,6 +90,8 @@ void VideoPreviewLayer::paintEvent(QPaintEvent *)
     const bool prepared = m_videoGravity == VideoGravity::resizeAspectFill
                               ? qAbs(shown.width() - bounds.width()) < 1 && qAbs(shown.height() - bounds.height()) < 1
                               : m_videoGravity == VideoGravity::resizeAspect && touches && inside;
+    if (m_videoGravity != VideoGravity::resizeAspectFill || !prepared)
+        painter.fillRect(rect(), Qt::black);   // bars beside the picture
     if (prepared) {
         painter.drawImage(QRectF(bounds.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_frame);
         return;

@@ -1,6 +1,7 @@
 #include "CaptureTestSupport.h"
 #include "TestSupport.h"
 
+#include "capture/CaptureSession.h"
 #include "capture/PhotoCapture.h"
 #include "capture/PreviewView.h"
 #include "capture/VideoRecorder.h"
@@ -109,6 +110,43 @@ TEST(PhotoCaptureTest, ThereIsNoSourceWhenTheChosenCameraCannotFilm)
     EXPECT_FALSE(picker.takePicture());
     EXPECT_TRUE(picks.photos.isEmpty());
     EXPECT_FALSE(picker.captureSession()->lastError().isEmpty());
+}
+
+TEST(PreviewTest, ThePreviewFillsItsViewOrFitsInsideIt)
+{
+    ScopedVariable camera("KELVO_CAMERA", "virtual");
+    auto session = std::make_shared<CaptureSession>();
+    session->setSessionPreset(SessionPreset::vga640x480);
+    session->addInput(CaptureDeviceInput::create(CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front)));
+    session->startRunning();
+    struct Case {
+        VideoGravity gravity;
+        QSize view;
+        QSize frame;   // what the preview paints: portrait 480×640 frames, prepared for the view
+    };
+    const Case cases[] = {
+        {VideoGravity::resizeAspectFill, QSize(200, 300), QSize(200, 300)},
+        {VideoGravity::resizeAspectFill, QSize(390, 844), QSize(390, 844)},
+        {VideoGravity::resizeAspect, QSize(300, 300), QSize(225, 300)},
+        {VideoGravity::resizeAspect, QSize(480, 1000), QSize(480, 640)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.view.width() * 10000 + c.view.height());
+        PreviewView view;
+        view.resize(c.view);
+        view.setSession(session);
+        // Every read of videoPreviewLayer() asks for aspect-fill again: keep the layer.
+        VideoPreviewLayer *layer = view.videoPreviewLayer();
+        layer->setVideoGravity(c.gravity);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return layer->currentFrame().size() == c.frame; }))
+            << layer->currentFrame().width() << "x" << layer->currentFrame().height();
+        // Not blank: the camera's picture is on screen.
+        const QImage shown = view.grab().toImage();
+        EXPECT_GT(meanBrightness(shown), 20);
+        view.setSession(nullptr);
+    }
+    session->stopRunning();
 }
 
 // The camera screens as a person sees them, for a look by eye: in KELVO_UI_RENDERS or the
