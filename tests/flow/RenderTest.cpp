@@ -1,0 +1,253 @@
+#include "FlowTestSupport.h"
+
+#include "api/network/NetworkReachabilityManager.h"
+#include "i18n/LanguageManager.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+namespace kelvo::test {
+namespace {
+
+using namespace LocalizeStrings;
+
+const char *const languageVariable = "KELVO_RENDER_LANGUAGE";
+
+QString renderDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("KELVO_UI_RENDERS");
+    return fromEnvironment.isEmpty() ? QStringLiteral(KELVO_UI_RENDER_DIR) : fromEnvironment;
+}
+
+const QStringList screens = {
+    "register-connecting", "register-error",      "register-network",   "register-out-of-service",
+    "signature",           "signature-uploading", "signature-error",    "signature-network",
+    "signature-no-camera", "photo-picker",
+};
+
+// Not blank: more than a handful of colours.
+bool looksDrawn(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 8)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every message text, resolved now: they are resolved once per process, and the registration
+// screen switches to Persian as it loads.
+void resolveMessages()
+{
+    for (const QString *text : {&CommonStrings::alertTitle(), &CommonStrings::ok(), &CommonStrings::keepGoing(),
+                                &CommonStrings::cameraIsNotAvailable(), &CommonStrings::unknownError(),
+                                &CommonStrings::goback(), &CommonStrings::networkConnectionError(),
+                                &CommonStrings::communicationError(), &CommonStrings::mediaWaitingTitle(),
+                                &CommonStrings::mediaWaitingMessage(), &CommonStrings::retryAgain(), &CommonStrings::cancel(),
+                                &CommonStrings::backToApp(), &Register::invalidNationalCode(), &Register::invalidSerialCode(),
+                                &Register::outOfService(), &Register::connectingMessage(), &Signature::title(),
+                                &Signature::subtitle(), &Signature::waitinggTitle()})
+        Q_UNUSED(text)
+}
+
+// A host window with some content of its own, so that what the SDK leaves visible shows. The
+// content is a child of its own: a palette set on the window itself would pass on to the SDK's
+// screens.
+void dressHost(QWidget *host)
+{
+    auto *content = new QWidget(host);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
+    content->setPalette(palette);
+    content->setAutoFillBackground(true);
+    content->setGeometry(host->rect());
+    content->lower();
+    content->show();
+}
+
+class FlowRenderChild : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        dressHost(host.get());
+        qputenv("KELVO_CAMERA", "virtual");
+    }
+
+    void useTheme()
+    {
+        if (m_theme == QLatin1String("dark"))
+            ThemeManager::sharedInstance().apply(DarkTheme());
+        else
+            ThemeManager::sharedInstance().apply(LightTheme());
+    }
+
+    // A fresh run: the theme applied before it starts, and again once the registration screen
+    // has applied its own (so that the screens after it show the theme).
+    void startRun(const UserInfo &user = validUser())
+    {
+        useTheme();
+        start(user);
+        spin(50ms);
+        useTheme();
+    }
+
+    void save(const QString &name, std::chrono::milliseconds settle = 400ms)
+    {
+        spin(settle);  // fades and slides finish
+        const QString path =
+            QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
+    }
+
+    void restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    void reachSignature()
+    {
+        server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 300;
+        startRun();
+        ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s));
+        server().settings().scenarios.delaysMs.remove(QStringLiteral("/users"));
+    }
+
+    QString m_language;
+    QString m_theme;
+};
+
+TEST_F(FlowRenderChild, RenderEveryScreen)
+{
+    m_language = qEnvironmentVariable(languageVariable);
+    if (m_language.isEmpty())
+        GTEST_SKIP() << "run by FlowRenders";
+    LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
+    resolveMessages();
+
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        m_theme = theme;
+        SCOPED_TRACE(theme.toStdString());
+
+        restart();
+        server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 60000;
+        startRun();
+        ASSERT_TRUE(waitForWidget(QStringLiteral("cencelBtn")));
+        save(QStringLiteral("register-connecting"), 3200ms);  // the card fades in over 3 s
+
+        restart();
+        startRun(UserInfo{QStringLiteral("0012345678"), QStringLiteral("1")});
+        ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+        save(QStringLiteral("register-error"));
+
+        restart();
+        NetworkReachabilityManager::simulateReachable(false);
+        startRun();
+        ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn"), 5s));
+        save(QStringLiteral("register-network"));
+
+        restart();
+        server().settings().scenarios.outOfService = true;
+        startRun();
+        ASSERT_TRUE(waitForWidget(QStringLiteral("OutOfServiceVC")));
+        save(QStringLiteral("register-out-of-service"));
+
+        restart();
+        reachSignature();
+        save(QStringLiteral("signature"));
+
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("shutterBtn")));
+        save(QStringLiteral("photo-picker"), 1000ms);  // a few camera frames
+        ASSERT_TRUE(click(QStringLiteral("cancelBtn")));
+        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); }));
+
+        server().settings().scenarios.delaysMs[QStringLiteral("/file/uploadSignature")] = 60000;
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(waitUntil([&] {
+            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
+                QTest::mouseClick(shutter, Qt::LeftButton);
+            return topScreenType() == QLatin1String("SignatureVC");
+        }, 15s));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("loadingContainerVw")));  // the photo is encoded, then sent
+        save(QStringLiteral("signature-uploading"));
+
+        restart();
+        devserver::ScriptedReply refused;
+        refused.path = QStringLiteral("/file/uploadSignature");
+        refused.status = 201;
+        refused.body = R"({"status": 201, "message": "The photo shows no signature."})";
+        server().settings().scenarios.scripted.append(refused);
+        reachSignature();
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(waitUntil([&] {
+            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
+                QTest::mouseClick(shutter, Qt::LeftButton);
+            return topScreenType() == QLatin1String("AlertVC");
+        }, 15s));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
+        save(QStringLiteral("signature-error"));
+
+        restart();
+        reachSignature();
+        NetworkReachabilityManager::simulateReachable(false);
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(waitUntil([&] {
+            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
+                QTest::mouseClick(shutter, Qt::LeftButton);
+            return topScreenType() == QLatin1String("AlertVC");
+        }, 15s));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn")));
+        save(QStringLiteral("signature-network"));
+
+        restart();
+        reachSignature();
+        qputenv("KELVO_CAMERA", "qt");  // no camera on this machine
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
+        save(QStringLiteral("signature-no-camera"));
+    }
+}
+
+TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
+{
+    if (!qEnvironmentVariableIsEmpty(languageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Flow renders: %s\n", qPrintable(dir));
+    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(languageVariable), language);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelvo=false"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FlowRenderChild.*")});
+        ASSERT_TRUE(child.waitForFinished(240000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            for (const QString &screen : screens) {
+                const QString path = QDir(dir).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(screen, theme, language));
+                SCOPED_TRACE(path.toStdString());
+                const QImage image(path);
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(looksDrawn(image));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvo::test
