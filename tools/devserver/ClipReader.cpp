@@ -50,9 +50,7 @@ QImage toImage(const AVFrame *frame, std::unique_ptr<SwsContext, ScaleCloser> &s
     return image;
 }
 
-} // namespace
-
-ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
+ClipInfo read(const QString &fileName, const QSet<int> &keep, bool decode)
 {
     ClipInfo info;
     AVFormatContext *rawFormat = nullptr;
@@ -76,6 +74,7 @@ ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
     info.container = QString::fromLatin1(format->iformat->name);
     if (const AVDictionaryEntry *brand = av_dict_get(format->metadata, "major_brand", nullptr, 0))
         info.majorBrand = QByteArray(brand->value);
+    info.declaredFrames = stream->nb_frames;
     if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
         info.frameRate = av_q2d(stream->avg_frame_rate);
     info.codec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
@@ -85,6 +84,10 @@ ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
         info.durationSeconds = double(stream->duration) * av_q2d(stream->time_base);
     else if (format->duration != AV_NOPTS_VALUE)
         info.durationSeconds = double(format->duration) / AV_TIME_BASE;
+    if (!decode) {
+        info.ok = true;
+        return info;
+    }
 
     std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0
@@ -143,6 +146,18 @@ ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
         info.error = QStringLiteral("the movie holds no frames");
     info.ok = !broken && info.frameCount > 0;
     return info;
+}
+
+} // namespace
+
+ClipInfo readClip(const QString &fileName, const QSet<int> &keep)
+{
+    return read(fileName, keep, true);
+}
+
+ClipInfo probeClip(const QString &fileName)
+{
+    return read(fileName, {}, false);
 }
 
 } // namespace kelvo::devserver

@@ -17,6 +17,7 @@ struct ClipInfo {
     double durationSeconds = 0;
     double frameRate = 0;       // the video track's average frame rate (0: not known)
     int frameCount = 0;         // frames decoded
+    qint64 declaredFrames = 0;  // the frame count the container states (0: none stated)
     int width = 0;
     int height = 0;
     QMap<int, QImage> frames;   // the frames asked for, by decoding order
@@ -24,5 +25,8 @@ struct ClipInfo {
 
 // Decodes the whole clip; keeps the frames whose index is in `keep` as images.
 ClipInfo readClip(const QString &fileName, const QSet<int> &keep = {});
+// Reads what the container states and decodes nothing: `ok` once a video track was found;
+// `frameCount` stays 0.
+ClipInfo probeClip(const QString &fileName);
 
 } // namespace kelvo::devserver

@@ -281,7 +281,18 @@ Verdict judgeStream(const StreamRecord &stream, const QJsonObject &config, const
 
 Verdict judgeClip(const QString &fileName, const QJsonObject &config, const FaceCounter &faces)
 {
-    const ClipInfo clip = readClip(fileName);
+    const Sampling sampling(config);
+    const auto keepSelected = [&](qint64 total) {
+        QSet<int> keep;
+        for (const qint64 index : selectedFrames(total, sampling.initialSkip, sampling.coefficientSkip))
+            keep.insert(int(index));
+        return keep;
+    };
+    // The selection depends on the frame count: take it from the container and decode once; decode
+    // again, keeping the right frames, only when the container's count proves wrong.
+    ClipInfo clip = readClip(fileName, keepSelected(probeClip(fileName).declaredFrames));
+    if (clip.ok && clip.frameCount != clip.declaredFrames)
+        clip = readClip(fileName, keepSelected(clip.frameCount));
     if (!clip.ok)
         return refused(QStringLiteral("The clip cannot be read: %1").arg(clip.error));
     // FFmpeg reads MP4 and QuickTime with one demuxer; the major brand tells them apart.
@@ -298,16 +309,11 @@ Verdict judgeClip(const QString &fileName, const QJsonObject &config, const Face
         return refused(QStringLiteral("The clip lasts %1 s, shorter than the recording time of %2 s less one frame.")
                            .arg(clip.durationSeconds, 0, 'f', 3).arg(recordingTime));
 
-    const Sampling sampling(config);
-    const QList<qint64> selected = selectedFrames(clip.frameCount, sampling.initialSkip, sampling.coefficientSkip);
+    const QSet<int> selected = keepSelected(clip.frameCount);
     if (selected.isEmpty())
         return refused(QStringLiteral("The clip is too short for the sampling configuration."));
-    QSet<int> keep;
-    for (const qint64 index : selected)
-        keep.insert(int(index));
-    const ClipInfo sampled = readClip(fileName, keep);
     QMap<qint64, QImage> evaluated;
-    for (auto it = sampled.frames.cbegin(); it != sampled.frames.cend(); ++it)
+    for (auto it = clip.frames.cbegin(); it != clip.frames.cend(); ++it)
         evaluated.insert(it.key(), it.value());
     if (evaluated.size() != selected.size())
         return refused(QStringLiteral("The clip changed while it was read."));
