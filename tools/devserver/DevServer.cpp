@@ -63,9 +63,8 @@ HttpResponse reply(int status, const QString &message, const QString &path)
 
 DevServer::DevServer(QObject *parent)
     : QObject(parent),
-      m_routes([this](const HttpRequest &request, bool countCall, QString *sessionId) {
-          return checkBearer(request, countCall, sessionId);
-      },
+      m_routes([this](const HttpRequest &request, bool countCall,
+                      QString *sessionId) { return checkBearer(request, countCall, sessionId); },
                [this](const QString &sessionId) { return m_sessions.contains(sessionId); })
 {
     connect(&m_server, &QTcpServer::newConnection, this, &DevServer::accept);
@@ -78,6 +77,7 @@ DevServer::~DevServer() = default;
 void DevServer::addRoutes()
 {
     const auto session = [this](const RouteCall &call) -> Session & { return m_sessions[call.sessionId]; };
+    // Method, path, bearer required, bearer check counts a call, handler.
     m_routes.add({"POST", usersPath, false, false, [this](RouteCall &call) { return registration(call.request); }});
     m_routes.add({"POST", tokenPath, false, false, [this](RouteCall &call) { return refresh(call.request); }});
     m_routes.add({"GET", linkPath, true, true, [=, this](RouteCall &call) { return link(session(call)); }});
