@@ -87,9 +87,14 @@ void RecorderButton::start()
     MainQueue::post([self] {
         if (!self)
             return;
+        // The count runs from the moment onStart begins: the time it takes to start the
+        // recording is part of the recording.
+        QElapsedTimer began;
+        began.start();
         if (self->onStart)
             self->onStart();
-        self->resetTimer();
+        if (self)
+            self->resetTimer(began);
     });
 }
 
@@ -103,7 +108,7 @@ void RecorderButton::invalidateTimer()
     m_timer = nullptr;
 }
 
-void RecorderButton::resetTimer()
+void RecorderButton::resetTimer(const QElapsedTimer &began)
 {
     invalidateTimer();
     m_timer = new QTimer(this);
@@ -113,8 +118,8 @@ void RecorderButton::resetTimer()
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &RecorderButton::onTime);
-    m_date.start();
-    armTimer(0);
+    m_date = began;
+    armTimer(m_date.nsecsElapsed() / 1e9);
 }
 
 void RecorderButton::armTimer(double elapsed)

@@ -43,7 +43,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void resetTimer();
+    void resetTimer(const QElapsedTimer &began);
     void armTimer(double elapsed);
     void invalidateTimer();
     void onTime();
