@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <cmath>
@@ -64,18 +65,33 @@ void FullStream::send(const QUrl &fileUrl, const QString &to)
     m_reported = false;
     m_webSocket.reset();  // an earlier transfer's connection is dropped without a close
     m_pipeline.reset();
+    m_imageGenerator.reset();
     m_queue.clear();
     m_pongCounter = 0;
 
-    m_imageGenerator = std::make_shared<ImageGenerator>(fileUrl.toLocalFile());
-    // Failures found here are reported from the main queue, never inside this call.
+    // Opening the movie reads and decodes the start of the file: a worker does it, and the rest of
+    // the preparation continues on the main queue, so this call returns at once and every outcome
+    // arrives later.
+    QPointer<FullStream> self(this);
+    QThreadPool::globalInstance()->start([self, transfer = m_transfer, path = fileUrl.toLocalFile(), to] {
+        auto generator = std::make_shared<ImageGenerator>(path);
+        MainQueue::post([self, transfer, generator = std::move(generator), to] {
+            if (self && transfer == self->m_transfer)
+                self->prepare(generator, to);
+        });
+    });
+}
+
+void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QString &to)
+{
+    m_imageGenerator = std::move(generator);
     if (!hasEnoughQuality()) {
-        reportFailureLater(CustomError(LocalizeStrings::Recordering::lowQualityVideo()));
+        reportFailure(CustomError(LocalizeStrings::Recordering::lowQualityVideo()));
         return;
     }
     if (!createSocket(to)) {
         consoleLine(QStringLiteral("The stream address is not a valid URL"));
-        reportFailureLater(CustomError(LocalizeStrings::CommonStrings::communicationError()));
+        reportFailure(CustomError(LocalizeStrings::CommonStrings::communicationError()));
         return;
     }
     createQueue();
@@ -400,18 +416,6 @@ void FullStream::reportFailure(const Error &error)
     close();  // nothing more goes out for a transfer that has failed
     if (FailureCallback callback = failureCallback())
         callback(error);
-}
-
-void FullStream::reportFailureLater(const Error &error)
-{
-    m_reported = true;
-    QPointer<FullStream> self(this);
-    MainQueue::post([self, transfer = m_transfer, error] {
-        if (self && transfer == self->m_transfer) {
-            if (FailureCallback callback = self->failureCallback())
-                callback(error);
-        }
-    });
 }
 
 // MARK: - Writes

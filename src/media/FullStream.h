@@ -25,7 +25,8 @@ class ImageGenerator;
 // Each transfer reports exactly one outcome; later events are ignored, and a failure also closes
 // the connection. Frames are extracted and encoded ahead of the sending loop on two worker threads
 // (FramePipeline), a few frames at most, and handed back to the main queue in order: what goes on
-// the wire, and in which order, stays as described.
+// the wire, and in which order, stays as described. send() itself returns at once: the movie is
+// opened on a worker, and the quality check, the transport and the queue follow on the main queue.
 class FullStream : public WebSocketDelegate, public StreamStrategy {
 public:
     static constexpr int expectedFrameSizeInKb = 30;
@@ -70,7 +71,6 @@ protected:
     void connect();
     void reportSuccess();
     void reportFailure(const Error &error);
-    void reportFailureLater(const Error &error);
     void write(const QString &text, StreamService::Completion callback);
     void write(const QByteArray &data, StreamService::Completion callback);
     void write(qint64 ping, StreamService::Completion callback);
@@ -80,6 +80,8 @@ protected:
 
 private:
     void frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error);
+    // The rest of send() once the movie is open: the quality check, the transport, the queue.
+    void prepare(std::shared_ptr<ImageGenerator> generator, const QString &to);
     bool createSocket(const QString &serverPath);
     // Where the frame at `index` is taken: index × (ticks ÷ frame count) over the duration's timescale.
     MediaTime frameTime(qint64 index, qint64 total) const;

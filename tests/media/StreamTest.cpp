@@ -175,6 +175,7 @@ TEST_F(StreamTest, RejectsClipsTheSamplingRuleCannotServeBeforeConnecting)
                 : std::make_unique<FullStream>(outcome.success(), outcome.failure());
         stream->send(test::ServerFixture::file(c.clip), link());
         EXPECT_EQ(outcome.count(), 0) << "reported inside send()";
+        ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }));
         drainMainQueue();
         EXPECT_EQ(outcome.successes, 0);
         ASSERT_EQ(outcome.failures.size(), 1);
@@ -236,6 +237,7 @@ TEST_F(StreamTest, AFrameThatCannotBeExtractedFailsAndCloses)
     Outcome outcome;
     FullStream stream(outcome.success(), outcome.failure());
     stream.send(test::ServerFixture::file(copy), link());
+    ASSERT_TRUE(waitUntil([&] { return stream.webSocket() != nullptr; }));  // the movie is open
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(0));
@@ -271,7 +273,7 @@ protected:
                                                  : std::make_unique<FullStream>(outcome.success(), outcome.failure());
         stream->send(QUrl::fromLocalFile(clips().frames150),
                      QStringLiteral("ws://127.0.0.1:%1/s").arg(silent.serverPort()));
-        EXPECT_NE(stream->webSocket(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return stream->webSocket() != nullptr; }));
         return stream;
     }
     static websocket::Pong pong(qint64 value) { return {le(value)}; }
