@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 namespace kelvo::test {
 namespace {
@@ -240,6 +241,20 @@ TEST_F(Registration, AResultArrivingAfterTheCancelIsDropped)
     expectOneExit(QStringLiteral("cancel"));
     EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
     EXPECT_FALSE(AppConfig::sharedInstance().config());
+}
+
+TEST_F(Registration, TheCloseButtonOfAScreenSlidingAwayAfterCancelTellsTheHostNothingMore)
+{
+    delayRegistration(3000);
+    start();
+    ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
+    // The screen slides down; its close button is still under the user's finger.
+    AuthenticatorVC *screen = registrationScreen();
+    ASSERT_TRUE(screen && screen->isBeingDismissed());
+    QWidget *close = screen->closeBtn();
+    QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
+    waitForExit();
+    expectOneExit(QStringLiteral("cancel"));
 }
 
 TEST_F(Registration, TheServiceIsGivenTheStoredRegistrationTimeOuts)

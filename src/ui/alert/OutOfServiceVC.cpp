@@ -40,6 +40,7 @@ void OutOfServiceVC::awakeFromNib()
     }
     if (returnBtn) {
         returnBtn->setTitle(LocalizeStrings::CommonStrings::goback());
+        returnBtn->setAccessibleName(returnBtn->objectName());
         connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
     }
     if (titleLbl) {

@@ -19,6 +19,7 @@ Button *MainVC::closeBtn()
     if (!m_closeBtn) {
         auto *button = new Button(view());
         button->setObjectName(QStringLiteral("closeBtn"));
+        button->setAccessibleName(button->objectName());
         button->setTitle(QStringLiteral("< ") + LocalizeStrings::CommonStrings::backToApp() + QStringLiteral(" >"));
         const ThemeManager &themes = ThemeManager::sharedInstance();
         button->setFont(withSize(themes.currenFont()->bold(), fontSize(button, defaultTitleSize)));
@@ -39,6 +40,10 @@ void MainVC::viewWillAppear(bool animated)
 
 void MainVC::backToApp()
 {
+    // A screen on its way out belongs to an exit already taken (a cancel sliding away): the host
+    // has been or will be told once, and a tap on its close button must not tell it again.
+    if (isBeingDismissed())
+        return;
     dismissWholeStack(this, [] {
         AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
     });
