@@ -1,0 +1,223 @@
+#include "FlowTestSupport.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/network/NetworkReachabilityManager.h"
+#include "capture/VideoPreviewLayer.h"
+#include "capture/VideoRecorder.h"
+#include "flow/identify/IdentifyRouter.h"
+#include "flow/identify/IdentifyVC.h"
+#include "flow/liveness/LivenessInteractor.h"
+#include "flow/liveness/LivenessRouter.h"
+#include "flow/liveness/LivenessVC.h"
+#include "flow/recorder/RecorderVC.h"
+#include "flow/recorderguide/RecorderGuideRouter.h"
+#include "flow/recorderguide/RecorderGuideVC.h"
+#include "ui/alert/MeidaUploading.h"
+#include "i18n/LanguageManager.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+
+namespace kelvo::test {
+namespace {
+
+const char *const languageVariable = "KELVO_RENDER_LANGUAGE";
+
+QString renderDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("KELVO_UI_RENDERS");
+    return fromEnvironment.isEmpty() ? QStringLiteral(KELVO_UI_RENDER_DIR) : fromEnvironment;
+}
+
+const QStringList screens = {
+    "guide",            "recorder",          "recorder-uploading", "recorder-error",
+    "recorder-network", "liveness-checking", "liveness-success",   "liveness-error",
+    "identify-checking", "identify-success", "identify-error",
+};
+
+// Not blank: more than a handful of colours.
+bool looksDrawn(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 8)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The guide, recorder, liveness and identify screens, each shown directly over a signed-in
+// session, in one language (a child process per language: texts are resolved once per process).
+class RecordingScreensRenderChild : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        qputenv("KELVO_CAMERA", "virtual");
+        LivenessInteractor::retryAttempt = 0;
+        server().settings().config[QStringLiteral("livenessRecordingTime")] = 1.0;
+        server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
+        if (m_theme == QLatin1String("dark"))
+            ThemeManager::sharedInstance().apply(DarkTheme());
+        else
+            ThemeManager::sharedInstance().apply(LightTheme());
+        const devserver::Tokens tokens = server().registerUser();
+        OauthInformation oauth;
+        oauth.accessToken = tokens.accessToken;
+        oauth.refreshToken = tokens.refreshToken;
+        oauth.tokenType = QStringLiteral("bearer");
+        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+        AppConfig::sharedInstance().setServerPath(server().baseUrl());
+        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
+        AuthenticatorListener::sharedInstance().delegate = delegate;
+    }
+    void restart()
+    {
+        TearDown();
+        SetUp();
+    }
+    void script(const QString &path, int status, const QByteArray &body)
+    {
+        devserver::ScriptedReply reply;
+        reply.path = path;
+        reply.status = status;
+        reply.body = body;
+        server().settings().scenarios.scripted.append(reply);
+    }
+    void save(const QString &name, std::chrono::milliseconds settle = 500ms)
+    {
+        spin(settle);  // fades and slides finish
+        const QString path = QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
+    }
+    // The recorder from the guide's button, once the camera's picture shows.
+    RecorderVC *showRecorder()
+    {
+        EXPECT_TRUE(present(RecorderGuideRouter::createModule(), host.get()));
+        EXPECT_TRUE(click(QStringLiteral("confirmBtn")));
+        EXPECT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }));
+        const auto views = host->findChildren<QWidget *>(QStringLiteral("RecorderVC"));
+        auto *screen = views.isEmpty() ? nullptr : qobject_cast<RecorderVC *>(ViewController::owning(views.first()));
+        EXPECT_TRUE(screen && waitUntil([&] { return screen->videoRecorder()->previewLayer()->shownFrames() > 3; }));
+        EXPECT_TRUE(waitForWidget(QStringLiteral("startBtn")));
+        return screen;
+    }
+
+    QString m_language;
+    QString m_theme;
+};
+
+TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
+{
+    m_language = qEnvironmentVariable(languageVariable);
+    if (m_language.isEmpty())
+        GTEST_SKIP() << "run by RecordingScreensRenders";
+    LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
+    ThemeManager::sharedInstance().apply(Yekan());
+
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        m_theme = theme;
+        SCOPED_TRACE(theme.toStdString());
+        restart();
+        ASSERT_TRUE(present(RecorderGuideRouter::createModule(), host.get()));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn")));
+        save(QStringLiteral("guide"));
+
+        restart();
+        RecorderVC *recorder = showRecorder();
+        ASSERT_NE(recorder, nullptr);
+        save(QStringLiteral("recorder"));
+        server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000;
+        ASSERT_TRUE(click(QStringLiteral("startBtn")));
+        ASSERT_TRUE(waitUntil([&] { return recorder->loadingContainerVw()->isVisible(); }, 10s));
+        save(QStringLiteral("recorder-uploading"));
+
+        restart();
+        script(QStringLiteral("/link/liveness"), 400, R"({"status":400,"message":"No link can be given for this session."})");
+        showRecorder();
+        ASSERT_TRUE(click(QStringLiteral("startBtn")));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn"), 15s));
+        save(QStringLiteral("recorder-error"));
+
+        restart();
+        showRecorder();
+        NetworkReachabilityManager::simulateReachable(false);
+        ASSERT_TRUE(click(QStringLiteral("startBtn")));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn"), 15s));
+        save(QStringLiteral("recorder-network"));
+
+        struct Verdict {
+            const char *name;
+            QString path;
+            std::function<ViewController *()> create;
+            int status;  // 0: the answer is held back
+            QByteArray body;
+        };
+        const QList<Verdict> verdicts = {
+            {"liveness-checking", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 0, {}},
+            {"liveness-success", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 200, R"({"status":200})"},
+            {"liveness-error", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 400,
+             R"({"status":400,"message":"Frame 20 shows no face."})"},
+            {"identify-checking", "/identify", [] { return IdentifyRouter::createModule(); }, 0, {}},
+            {"identify-success", "/identify", [] { return IdentifyRouter::createModule(); }, 200, R"({"status":200})"},
+            {"identify-error", "/identify", [] { return IdentifyRouter::createModule(); }, 403,
+             R"({"status":403,"message":"The person could not be identified."})"},
+        };
+        for (const Verdict &v : verdicts) {
+            SCOPED_TRACE(v.name);
+            restart();
+            if (v.status == 0)
+                server().settings().scenarios.delaysMs[v.path] = 60000;
+            else
+                script(v.path, v.status, v.body);
+            ASSERT_TRUE(present(v.create(), host.get()));
+            if (v.status == 0)
+                save(QString::fromLatin1(v.name), 3300ms);  // the panel fades in over 3 s
+            else if (waitForWidget(QStringLiteral("dialogBtn")))
+                save(QString::fromLatin1(v.name), 1200ms);  // the panel fades out over 1 s
+            else
+                ADD_FAILURE() << "no dialog";
+        }
+    }
+}
+
+TEST(RecordingScreensRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
+{
+    if (!qEnvironmentVariableIsEmpty(languageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Flow renders: %s\n", qPrintable(dir));
+    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(languageVariable), language);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelvo=false"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecordingScreensRenderChild.*")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            for (const QString &screen : screens) {
+                const QString path = QDir(dir).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(screen, theme, language));
+                SCOPED_TRACE(path.toStdString());
+                const QImage image(path);
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(looksDrawn(image));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvo::test
