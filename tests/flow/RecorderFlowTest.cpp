@@ -146,26 +146,47 @@ TEST_F(Recorder, ALinkRefusalShowsTheServersTextAndOkGivesTheCameraBack)
     };
     server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
     showRecorder();
+    // Each clip shows the user's face: only the newest one is kept, and none once the screen goes.
+    QStringList clips;
+    const auto recordClip = [&] {
+        const bool recorded = record();
+        if (recorded)
+            clips.append(recorder()->outputFileURL->toLocalFile());
+        return recorded;
+    };
+    const auto keptClips = [&] {
+        QStringList kept;
+        for (const QString &clip : std::as_const(clips)) {
+            if (QFile::exists(clip))
+                kept.append(clip);
+        }
+        return kept;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         script(QStringLiteral("/link/liveness"), c.status, c.body);
-        ASSERT_TRUE(record());
+        ASSERT_TRUE(recordClip());
         EXPECT_EQ(alertMessage(), c.shown);
         EXPECT_TRUE(server().uploads().isEmpty());
+        EXPECT_EQ(keptClips(), QStringList{clips.last()});
         ASSERT_TRUE(click(QStringLiteral("okBtn")));
         // The camera runs again and the user can record another clip.
         ASSERT_TRUE(waitForWidget(QStringLiteral("startBtn")));
     }
     // Status 200 without a payload still hands an empty link on: the transfer fails at once.
     script(QStringLiteral("/link/liveness"), 200, R"({"status":200})");
-    ASSERT_TRUE(record());
+    ASSERT_TRUE(recordClip());
     EXPECT_NE(alertMessage(), QStringLiteral("<no alert>"));
     EXPECT_TRUE(server().uploads().isEmpty());
     ASSERT_TRUE(click(QStringLiteral("okBtn")));
     // And the next clip goes through.
-    ASSERT_TRUE(record());
+    ASSERT_TRUE(recordClip());
     EXPECT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("LivenessVC"); }, 20s));
+    EXPECT_EQ(keptClips(), QStringList{clips.last()});
     EXPECT_TRUE(delegate->calls.isEmpty());
+    ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+    waitForExit(300ms);
+    EXPECT_TRUE(keptClips().isEmpty());
 }
 
 TEST_F(Recorder, OfflineTheRetrySendsTheSameClipWithoutRecordingAgain)
