@@ -260,7 +260,7 @@ TEST_F(Verdicts, TheCloseButtonEndsTheRunAsACancelWhateverTheScreenShows)
             ASSERT_TRUE(waitForWidget(QStringLiteral("dialogBtn")));
         else
             ASSERT_TRUE(waitUntil([&] { return waitingPanelShown(); }));
-        ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+        doubleTap(QStringLiteral("closeBtn"));  // one tap, one report
         waitForExit();
         expectOneExit(QStringLiteral("cancel"));
         EXPECT_EQ(failures, 0);
