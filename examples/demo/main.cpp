@@ -53,10 +53,12 @@ int main(int argc, char *argv[])
     const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         // The SDK reads its camera choice from the environment.
-        if (std::strcmp(argv[i], "--camera") == 0)
+        if (std::strcmp(argv[i], "--camera") == 0 && i + 1 < argc)
             qputenv("KELVO_CAMERA", argv[i + 1]);
+        else if (std::strncmp(argv[i], "--camera=", 9) == 0)
+            qputenv("KELVO_CAMERA", argv[i] + 9);
     }
     const bool verbose = hasArgument(argc, argv, "--verbose");
     // The SDK's and the server's console lines would bury the one line per screen.
