@@ -334,6 +334,20 @@ struct Figures {
     double busiestMs = 0;
 };
 
+// The median time and the worst stalls of several runs.
+Figures combined(const std::vector<Figures> &runs)
+{
+    Figures result;
+    std::vector<double> times;
+    for (const Figures &run : runs) {
+        times.push_back(run.seconds);
+        result.stallMs = std::max(result.stallMs, run.stallMs);
+        result.busiestMs = std::max(result.busiestMs, run.busiestMs);
+    }
+    result.seconds = median(times);
+    return result;
+}
+
 template <class Strategy>
 Figures streamTo(ServerThread &thread, DevServer *server, const QString &file, const char *mode, int runs,
                  const QString &sink = {})
@@ -502,24 +516,27 @@ int main(int argc, char **argv)
     std::printf("runs per figure: %d (medians)\n\n", runs);
     for (const auto &[width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
         const QString file = clip(width, height, 5);
+        // One run of each in turn, so that a change in the machine's load touches all of them alike.
         std::vector<double> ffmpegTimes;
+        std::vector<double> aloneTimes;
+        std::vector<Figures> fulls, compacts, sinks;
         double ffmpegJpegBytes = 0;
+        double attempts = 0;
         for (int run = 0; run < runs; ++run) {
             const auto [seconds, bytes] = ffmpegJpegs(file);
             ffmpegTimes.push_back(seconds);
             ffmpegJpegBytes = bytes;
-        }
-        const double ffmpeg = median(ffmpegTimes);
-        const Figures full = streamTo<kelvo::FullStream>(servers, server, file, "full", runs);
-        const Figures compact = streamTo<kelvo::CompactStream>(servers, server, file, "compact", runs);
-        const Figures sink = streamTo<kelvo::FullStream>(servers, server, file, "full", runs, streamSink);
-        std::vector<double> aloneTimes;
-        double attempts = 0;
-        for (int run = 0; run < runs; ++run) {
-            const auto [seconds, perFrame] = pipelineAlone(file);
-            aloneTimes.push_back(seconds);
+            fulls.push_back(streamTo<kelvo::FullStream>(servers, server, file, "full", 1));
+            compacts.push_back(streamTo<kelvo::CompactStream>(servers, server, file, "compact", 1));
+            sinks.push_back(streamTo<kelvo::FullStream>(servers, server, file, "full", 1, streamSink));
+            const auto [aloneSeconds, perFrame] = pipelineAlone(file);
+            aloneTimes.push_back(aloneSeconds);
             attempts = perFrame;
         }
+        const double ffmpeg = median(ffmpegTimes);
+        const Figures full = combined(fulls);
+        const Figures compact = combined(compacts);
+        const Figures sink = combined(sinks);
         double fullJpegBytes = 0;
         servers.run([&] {
             // The last full-mode stream: every frame of the clip.
