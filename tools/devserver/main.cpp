@@ -1,6 +1,8 @@
 // kelvo-devserver: the verification server on loopback, with scripted outcomes.
 
 #include "DevServer.h"
+#include "api/network/ClientCredentials.h"
+#include "api/records/RecordingMode.h"
 
 #include <QCommandLineParser>
 #include <QSocketNotifier>
@@ -15,6 +17,10 @@
 
 using kelvo::devserver::DevServer;
 using kelvo::devserver::ServerSettings;
+using kelvo::ClientCredentials;
+using kelvo::RecordingMode;
+using kelvo::rawValue;
+using kelvo::recordingModeFromRawValue;
 
 namespace {
 
@@ -69,10 +75,12 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Served recordingMode: full, compact or video."),
                                         QStringLiteral("MODE"));
     const QCommandLineOption clientOption(QStringLiteral("client-id"),
-                                          QStringLiteral("Client identifier of the token request (default: the SDK's setting, vomera)."),
+                                          QStringLiteral("Client identifier of the token request (default: the SDK's setting %1).")
+                                              .arg(QLatin1String(ClientCredentials::identifierKey)),
                                           QStringLiteral("ID"));
     const QCommandLineOption secretOption(QStringLiteral("client-secret"),
-                                          QStringLiteral("Client password of the token request (default: the SDK's setting, plinta)."),
+                                          QStringLiteral("Client password of the token request (default: the SDK's setting %1).")
+                                              .arg(QLatin1String(ClientCredentials::passwordKey)),
                                           QStringLiteral("SECRET"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
                                             QStringLiteral("Seconds an access token lives (default 3600)."),
@@ -97,9 +105,12 @@ int main(int argc, char *argv[])
         return fail(error);
     if (parser.isSet(modeOption)) {
         const QString mode = parser.value(modeOption);
-        if (mode != QLatin1String("full") && mode != QLatin1String("compact") && mode != QLatin1String("video"))
-            return fail(QStringLiteral("--recording-mode takes full, compact or video"));
-        settings.config.insert(QStringLiteral("recordingMode"), mode);
+        const std::optional<RecordingMode> recordingMode = recordingModeFromRawValue(mode);
+        if (!recordingMode)
+            return fail(QStringLiteral("--recording-mode takes %1, %2 or %3")
+                            .arg(rawValue(RecordingMode::full), rawValue(RecordingMode::compact),
+                                 rawValue(RecordingMode::video)));
+        settings.config.insert(QStringLiteral("recordingMode"), rawValue(*recordingMode));
     }
     if (parser.isSet(clientOption))
         settings.clientId = parser.value(clientOption);
