@@ -43,7 +43,7 @@ void ScriptedUser::stop()
     m_timer.stop();
 }
 
-QAbstractButton *ScriptedUser::choose(const Screen &screen)
+QAbstractButton *ScriptedUser::choose(const Screen &screen) const
 {
     if (screen.dialog)
         return usable(screen.dialog, QStringLiteral("dialogBtn"));
@@ -60,13 +60,13 @@ QAbstractButton *ScriptedUser::choose(const Screen &screen)
         if (QAbstractButton *ok = usable(screen.root, QStringLiteral("okBtn")))
             return ok;
         QAbstractButton *retry = usable(screen.root, QStringLiteral("retryBtn"));
-        if (retry && m_retries < maxRetries) {
-            ++m_retries;
+        if (retry && m_retries < maxRetries)
             return retry;
-        }
         if (QAbstractButton *back = usable(screen.root, QStringLiteral("returnBtn")))
             return back;
-        return retry ? retry : usable(screen.root, QStringLiteral("closeBtn"));
+        if (QAbstractButton *close = usable(screen.root, QStringLiteral("closeBtn")))
+            return close;
+        return retry;
     }
     // The registration, liveness and identify screens and the upload panel work on their own.
     return nullptr;
@@ -78,20 +78,19 @@ void ScriptedUser::act()
     const Screen screen = m_watcher->current();
     if (screen.isEmpty() || screen.serial == m_actedOn || m_watcher->onScreenFor() < m_readingTime)
         return;
-    const int retriesBefore = m_retries;
     QAbstractButton *button = choose(screen);
-    if (!button) {
-        m_retries = retriesBefore;
+    if (!button)
         return;
-    }
+    // The name first: the press may close the screen the button is on.
+    const QString name = button->objectName();
     // A disabled or covered button is tried again on the next tick: the screen may still be
     // getting ready (a camera starting, a panel fading out).
-    if (!click(button)) {
-        m_retries = retriesBefore;
+    if (!click(button))
         return;
-    }
     m_actedOn = screen.serial;
-    emit pressed(screen.name, button->objectName());
+    if (name == QLatin1String("retryBtn"))
+        ++m_retries;
+    emit pressed(screen.name, name);
 }
 
 bool ScriptedUser::click(QAbstractButton *button)

@@ -32,7 +32,7 @@ signals:
 private:
     void act();
     // The button to press on `screen`, or nullptr when this screen only asks for waiting.
-    QAbstractButton *choose(const Screen &screen);
+    QAbstractButton *choose(const Screen &screen) const;
     bool click(QAbstractButton *button);
 
     ScreenWatcher *m_watcher;
