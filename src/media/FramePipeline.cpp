@@ -20,7 +20,9 @@ FramePipeline::FramePipeline(std::shared_ptr<ImageGenerator> generator, std::vec
       m_depth(size_t(std::max(1, depth)))
 {
     m_extractor = std::thread([this] { extractLoop(); });
-    m_encoder = std::thread([this] { encodeLoop(); });
+    // Encoding a frame takes about twice as long as extracting it: two encoders keep up.
+    for (int i = 0; i < 2; ++i)
+        m_encoders.emplace_back([this] { encodeLoop(); });
 }
 
 FramePipeline::~FramePipeline()
@@ -32,7 +34,8 @@ FramePipeline::~FramePipeline()
     }
     m_changed.notify_all();
     m_extractor.join();
-    m_encoder.join();
+    for (std::thread &encoder : m_encoders)
+        encoder.join();
 }
 
 std::optional<qint64> FramePipeline::nextIndex() const
@@ -92,17 +95,22 @@ void FramePipeline::extractLoop()
 void FramePipeline::encodeLoop()
 {
     FrameCompressor compressor(m_expectedSizeInKb);
-    for (size_t position = 0; position < m_plan.size(); ++position) {
+    while (true) {
         std::shared_ptr<Picture> picture;
+        size_t position = 0;
         {
             std::unique_lock lock(m_mutex);
+            // Frames finished ahead of an earlier one count against the bound too, so that one slow
+            // frame cannot let the other encoder run far ahead.
             m_changed.wait(lock, [this] {
-                return m_stopping || (!m_extracted.empty() && m_encoded.size() < m_depth);
+                return m_stopping || m_encoding >= m_plan.size()
+                    || (!m_extracted.empty() && m_encoded.size() + m_finished.size() < m_depth);
             });
-            if (m_stopping)
+            if (m_stopping || m_encoding >= m_plan.size())
                 return;
             picture = std::move(m_extracted.front());
             m_extracted.pop_front();
+            position = m_encoding++;
         }
         m_changed.notify_all();  // room for one more picture
 
@@ -116,9 +124,18 @@ void FramePipeline::encodeLoop()
         const bool failed = encoded.image.isEmpty();
         {
             std::unique_lock lock(m_mutex);
-            m_encoded.push_back(std::move(encoded));
+            m_finished.emplace(position, std::move(encoded));
+            // Hand on, in plan order, every frame whose predecessors are all done.
+            for (auto next = m_finished.find(m_handed); next != m_finished.end(); next = m_finished.find(m_handed)) {
+                m_encoded.push_back(std::move(next->second));
+                m_finished.erase(next);
+                ++m_handed;
+            }
+            if (failed)
+                m_encoding = m_plan.size();  // the transfer ends at this frame: nothing after it is encoded
             deliverLocked(lock);
         }
+        m_changed.notify_all();
         if (failed)
             return;
     }

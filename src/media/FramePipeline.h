@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,10 +22,11 @@ namespace kelvo {
 class ImageGenerator;
 
 // Extracts and encodes the frames of a transfer ahead of the sending loop: one thread takes the
-// frames out of the movie in order while a second encodes the previous ones (compressTo's result,
-// through one FrameCompressor), each handing on through a small bounded queue, so at most a few
-// pictures and encoded frames exist at any time, however long the clip. Frames come out strictly
-// in plan order; what they contain does not depend on the threads.
+// frames out of the movie in order while two others encode the previous ones, in turn (compressTo's
+// result, each through a FrameCompressor of its own, whose search starts where that thread's
+// previous frame ended), each handing on through a small bounded queue, so at most a few pictures
+// and encoded frames exist at any time, however long the clip. Frames come out strictly in plan
+// order; what they contain does not depend on the threads.
 class FramePipeline {
 public:
     struct Planned {
@@ -67,13 +69,16 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Picture>> m_extracted;  // taken out of the movie, not yet encoded
-    std::deque<Encoded> m_encoded;                     // ready, not yet taken
+    size_t m_encoding = 0;                             // plan position of the next picture to encode
+    std::map<size_t, Encoded> m_finished;              // encoded ahead of an earlier frame, by position
+    size_t m_handed = 0;                               // frames moved to m_encoded so far
+    std::deque<Encoded> m_encoded;                     // ready in plan order, not yet taken
     size_t m_taken = 0;                                // frames handed to take()
     Delivery m_waiting;                                // a take() waiting for its frame
     bool m_stopping = false;
 
     std::thread m_extractor;
-    std::thread m_encoder;
+    std::vector<std::thread> m_encoders;
 };
 
 } // namespace kelvo

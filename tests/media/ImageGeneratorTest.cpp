@@ -57,16 +57,21 @@ TEST(ImageGenerator, GivesTheFrameShownAtExactlyTheAskedTime)
     auto at = [&](double seconds) { return MediaTime{qint64(std::llround(seconds * timescale)), timescale}; };
 
     // Forward, with a jump past several key frames, then back again (a seek), then a time
-    // inside a frame's span, and one past the end.
+    // inside a frame's span, and one past the end; and forward again after forgetting the
+    // position, which seeks too.
     const struct {
         double seconds;
         int frame;
+        bool rewind = false;
     } steps[] = {
         {0.0, 0}, {1.0 / 30, 1}, {10.0 / 30, 10}, {136.0 / 30, 136}, {24.0 / 30, 24},
         {(52.0 + 0.5) / 30, 52}, {149.0 / 30, 149}, {60.0, 149}, {0.0, 0},
+        {1.0 / 30, 1, true}, {95.0 / 30, 95, true}, {96.0 / 30, 96},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.seconds);
+        if (step.rewind)
+            generator.rewind();
         QString error;
         const std::optional<QImage> image = generator.image(at(step.seconds), &error);
         ASSERT_TRUE(image.has_value()) << error.toStdString();
