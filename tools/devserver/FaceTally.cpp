@@ -113,7 +113,9 @@ std::optional<int> FaceTally::count(const QImage &image, QString *error)
             cv::Mat patch;
             cv::resize(frame(around), patch, cv::Size(), scale, scale, cv::INTER_LINEAR);
             std::vector<cv::Rect> found;
-            m_cascades->confirm.detectMultiScale(patch, found, 1.05, 2, 0,
+            // Four neighbours: with two, the badge on the portrait's suit was now and then taken for
+            // a second face in a mirrored, noisy camera frame (about one frame in 500).
+            m_cascades->confirm.detectMultiScale(patch, found, 1.05, 4, 0,
                                                  cv::Size(confirmFaceSide * 2 / 3, confirmFaceSide * 2 / 3),
                                                  cv::Size(confirmFaceSide * 3 / 2, confirmFaceSide * 3 / 2));
             const bool again = std::any_of(found.begin(), found.end(), [&](const cv::Rect &rect) {
