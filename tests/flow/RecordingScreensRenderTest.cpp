@@ -1,4 +1,5 @@
 #include "FlowTestSupport.h"
+#include "RenderSupport.h"
 
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
@@ -26,12 +27,9 @@
 namespace kelvo::test {
 namespace {
 
-const char *const languageVariable = "KELVO_RENDER_LANGUAGE";
-
 QString renderDir()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KELVO_UI_RENDERS");
-    return fromEnvironment.isEmpty() ? QStringLiteral(KELVO_UI_RENDER_DIR) : fromEnvironment;
+    return test::renderDir(QStringLiteral(KELVO_UI_RENDER_DIR));
 }
 
 const QStringList screens = {
@@ -39,20 +37,6 @@ const QStringList screens = {
     "recorder-network", "liveness-checking", "liveness-success",   "liveness-error",
     "identify-checking", "identify-success", "identify-error",
 };
-
-// Not blank: more than a handful of colours.
-bool looksDrawn(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 8)
-                return true;
-        }
-    }
-    return false;
-}
 
 // The guide, recorder, liveness and identify screens, each shown directly over a signed-in
 // session, in one language (a child process per language: texts are resolved once per process).
@@ -117,7 +101,7 @@ protected:
 
 TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
 {
-    m_language = qEnvironmentVariable(languageVariable);
+    m_language = qEnvironmentVariable(renderLanguageVariable);
     if (m_language.isEmpty())
         GTEST_SKIP() << "run by RecordingScreensRenders";
     LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
@@ -191,32 +175,12 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
 
 TEST(RecordingScreensRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(languageVariable))
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
         GTEST_SKIP();
     const QString dir = renderDir();
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("Flow renders: %s\n", qPrintable(dir));
-    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(languageVariable), language);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelvo=false"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecordingScreensRenderChild.*")});
-        ASSERT_TRUE(child.waitForFinished(300000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            for (const QString &screen : screens) {
-                const QString path = QDir(dir).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(screen, theme, language));
-                SCOPED_TRACE(path.toStdString());
-                const QImage image(path);
-                ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(looksDrawn(image));
-            }
-        }
-    }
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), dir, QStringLiteral("flow-"), screens, 300000);
 }
 
 } // namespace

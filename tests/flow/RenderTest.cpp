@@ -1,4 +1,5 @@
 #include "FlowTestSupport.h"
+#include "RenderSupport.h"
 
 #include "api/network/NetworkReachabilityManager.h"
 #include "i18n/LanguageManager.h"
@@ -16,12 +17,9 @@ namespace {
 
 using namespace LocalizeStrings;
 
-const char *const languageVariable = "KELVO_RENDER_LANGUAGE";
-
 QString renderDir()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KELVO_UI_RENDERS");
-    return fromEnvironment.isEmpty() ? QStringLiteral(KELVO_UI_RENDER_DIR) : fromEnvironment;
+    return test::renderDir(QStringLiteral(KELVO_UI_RENDER_DIR));
 }
 
 const QStringList screens = {
@@ -29,20 +27,6 @@ const QStringList screens = {
     "signature",           "signature-uploading", "signature-error",    "signature-network",
     "signature-no-camera", "photo-picker",
 };
-
-// Not blank: more than a handful of colours.
-bool looksDrawn(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 8)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Every message text, resolved now: they are resolved once per process, and the registration
 // screen switches to Persian as it loads.
@@ -129,7 +113,7 @@ protected:
 
 TEST_F(FlowRenderChild, RenderEveryScreen)
 {
-    m_language = qEnvironmentVariable(languageVariable);
+    m_language = qEnvironmentVariable(renderLanguageVariable);
     if (m_language.isEmpty())
         GTEST_SKIP() << "run by FlowRenders";
     LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
@@ -221,32 +205,12 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
 TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(languageVariable))
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
         GTEST_SKIP();
     const QString dir = renderDir();
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("Flow renders: %s\n", qPrintable(dir));
-    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(languageVariable), language);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelvo=false"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FlowRenderChild.*")});
-        ASSERT_TRUE(child.waitForFinished(240000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            for (const QString &screen : screens) {
-                const QString path = QDir(dir).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(screen, theme, language));
-                SCOPED_TRACE(path.toStdString());
-                const QImage image(path);
-                ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(looksDrawn(image));
-            }
-        }
-    }
+    renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "RenderSupport.h"
 #include "UiTestSupport.h"
 
 #include "i18n/LanguageManager.h"
@@ -30,32 +31,15 @@ namespace {
 
 using namespace LocalizeStrings;
 
-const char *const languageVariable = "KELVO_RENDER_LANGUAGE";
-
 QString renderDir()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KELVO_UI_RENDERS");
-    return fromEnvironment.isEmpty() ? QStringLiteral(KELVO_UI_RENDER_DIR) : fromEnvironment;
+    return test::renderDir(QStringLiteral(KELVO_UI_RENDER_DIR));
 }
 
 const QStringList pieces = {
     "alert-success", "alert-failure", "alert-info", "alert-custom", "alert-custom-noimage",
     "out-of-service", "dialog", "upload-panel", "controls",
 };
-
-// Not blank: more than a handful of colours.
-bool looksDrawn(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 8)
-                return true;
-        }
-    }
-    return false;
-}
 
 // A flow screen with the theme's background and a little content, to show things over.
 class BackdropScreen : public MainVC {
@@ -196,7 +180,7 @@ QWidget *controlsSheet()
 // Runs in a child process per language: the message texts are resolved once per process.
 TEST(UiRenderChild, RenderEveryPiece)
 {
-    const QString language = qEnvironmentVariable(languageVariable);
+    const QString language = qEnvironmentVariable(renderLanguageVariable);
     if (language.isEmpty())
         GTEST_SKIP() << "run by UiRenders";
     LanguageManager::shared().setLanguage(language == QLatin1String("fa") ? Languages::fa : Languages::en);
@@ -240,32 +224,12 @@ TEST(UiRenderChild, RenderEveryPiece)
 
 TEST(UiRenders, EveryPieceInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(languageVariable))
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
         GTEST_SKIP();
     const QString dir = renderDir();
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("UI renders: %s\n", qPrintable(dir));
-    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(languageVariable), language);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kelvo=false"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UiRenderChild.*")});
-        ASSERT_TRUE(child.waitForFinished(90000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
-        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            for (const QString &piece : pieces) {
-                const QString path = QDir(dir).filePath(QStringLiteral("%1-%2-%3.png").arg(piece, theme, language));
-                SCOPED_TRACE(path.toStdString());
-                const QImage image(path);
-                ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(looksDrawn(image));
-            }
-        }
-    }
+    renderEveryLanguage(QStringLiteral("UiRenderChild"), dir, QStringLiteral(""), pieces, 90000);
 }
 
 } // namespace
