@@ -146,6 +146,15 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
         ASSERT_TRUE(waitForWidget(QStringLiteral("OutOfServiceVC")));
         save(QStringLiteral("register-out-of-service"));
 
+        // Presses the picker's shutter (it may still be sliding in) until `screen` is on top.
+        const auto photographUntil = [&](const QString &screen) {
+            return waitUntil([&] {
+                if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
+                    QTest::mouseClick(shutter, Qt::LeftButton);
+                return topScreenType() == screen;
+            }, 15s);
+        };
+
         restart();
         reachSignature();
         save(QStringLiteral("signature"));
@@ -158,11 +167,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
         server().settings().scenarios.delaysMs[QStringLiteral("/file/uploadSignature")] = 60000;
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
-        ASSERT_TRUE(waitUntil([&] {
-            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
-                QTest::mouseClick(shutter, Qt::LeftButton);
-            return topScreenType() == QLatin1String("SignatureVC");
-        }, 15s));
+        ASSERT_TRUE(photographUntil(QStringLiteral("SignatureVC")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("loadingContainerVw")));  // the photo is encoded, then sent
         save(QStringLiteral("signature-uploading"));
 
@@ -174,11 +179,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
         server().settings().scenarios.scripted.append(refused);
         reachSignature();
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
-        ASSERT_TRUE(waitUntil([&] {
-            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
-                QTest::mouseClick(shutter, Qt::LeftButton);
-            return topScreenType() == QLatin1String("AlertVC");
-        }, 15s));
+        ASSERT_TRUE(photographUntil(QStringLiteral("AlertVC")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
         save(QStringLiteral("signature-error"));
 
@@ -186,11 +187,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
         reachSignature();
         NetworkReachabilityManager::simulateReachable(false);
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
-        ASSERT_TRUE(waitUntil([&] {
-            if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
-                QTest::mouseClick(shutter, Qt::LeftButton);
-            return topScreenType() == QLatin1String("AlertVC");
-        }, 15s));
+        ASSERT_TRUE(photographUntil(QStringLiteral("AlertVC")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn")));
         save(QStringLiteral("signature-network"));
 
