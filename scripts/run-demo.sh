@@ -26,7 +26,7 @@ bash scripts/setup.sh
 build=${KELVO_BUILD_DIR:-build}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake --preset dev -B "$build" "${launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target kelvo-demo
 demo=$build/examples/demo/kelvo-demo
 

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${KELVO_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset dev -B "$build"
 started=$SECONDS
 cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${KELVO_TSAN_BUILD_DIR:-build-tsan}
 filter=${KELVO_TSAN_FILTER:-AppConfigTest.*}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON -DKELVO_BENCH=OFF >/dev/null
+cmake --preset tsan -B "$build" >/dev/null
 cmake --build "$build" --target kelvo_api_tests --parallel "${KELVO_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
