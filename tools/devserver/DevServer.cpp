@@ -9,12 +9,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -67,7 +72,6 @@ DevServer::DevServer(QObject *parent)
                       QString *sessionId) { return checkBearer(request, countCall, sessionId); },
                [this](const QString &sessionId) { return m_sessions.contains(sessionId); })
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &DevServer::accept);
     connect(&m_recorder, &StreamRecorder::streamFinished, this, &DevServer::streamFinished);
     addRoutes();
 }
@@ -89,24 +93,108 @@ void DevServer::addRoutes()
                   [=, this](RouteCall &call) { return upload(call.request, session(call)); }});
 }
 
+bool DevServer::useTls(const QString &certificateFile, const QString &keyFile, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile certificateIn(certificateFile);
+    if (!certificateIn.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read the TLS certificate %1: %2").arg(certificateFile, certificateIn.errorString()));
+    QList<QSslCertificate> chain = QSslCertificate::fromData(certificateIn.readAll(), QSsl::Pem);
+    chain.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
+    if (chain.isEmpty())
+        return fail(QStringLiteral("no PEM certificate in %1").arg(certificateFile));
+
+    QFile keyIn(keyFile);
+    if (!keyIn.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read the TLS key %1: %2").arg(keyFile, keyIn.errorString()));
+    const QByteArray keyPem = keyIn.readAll();
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+        if (key = QSslKey(keyPem, algorithm, QSsl::Pem, QSsl::PrivateKey); !key.isNull())
+            break;
+    }
+    if (key.isNull())
+        return fail(QStringLiteral("no unencrypted PEM private key (RSA, EC or DSA) in %1").arg(keyFile));
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    // Clients are not asked for a certificate.
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    // A key that does not belong to the certificate only shows in a handshake: try one now rather
+    // than fail every client later.
+    QSslServer probe;
+    probe.setSslConfiguration(tls);
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return fail(QStringLiteral("cannot try the TLS certificate: %1").arg(probe.errorString()));
+    QSslSocket client;
+    QSslConfiguration trustAnything = client.sslConfiguration();
+    trustAnything.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.setSslConfiguration(trustAnything);
+    QEventLoop loop;
+    QString failure;
+    connect(&probe, &QSslServer::errorOccurred, &loop, [&](QSslSocket *socket) {
+        if (failure.isEmpty())  // the first complaint is the telling one
+            failure = socket->errorString();
+        loop.quit();
+    });
+    connect(&probe, &QSslServer::pendingConnectionAvailable, &loop, &QEventLoop::quit);
+    connect(&client, &QSslSocket::errorOccurred, &loop, [&] {
+        if (failure.isEmpty())
+            failure = client.errorString();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, [&] {
+        failure = QStringLiteral("no TLS handshake within 10 s");
+        loop.quit();
+    });
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), probe.serverPort());
+    loop.exec();
+    if (!failure.isEmpty() || !probe.hasPendingConnections())
+        return fail(QStringLiteral("%1 and %2 cannot serve TLS: %3")
+                        .arg(certificateFile, keyFile, failure.isEmpty() ? client.errorString() : failure));
+    m_tls = tls;
+    return true;
+}
+
 bool DevServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    if (usesTls()) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(m_tls);
+        connect(server.get(), &QSslServer::errorOccurred, this, [](QSslSocket *socket) {
+            qCInfo(devserverLog).noquote() << "TLS handshake failed:" << socket->errorString();
+        });
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // A TLS connection is handed out once its handshake is over (pendingConnectionAvailable);
+    // newConnection still serves a plain one.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &DevServer::accept);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &DevServer::accept);
+    return m_server->listen(address, port);
 }
 
 quint16 DevServer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 QString DevServer::baseUrl() const
 {
-    QHostAddress host = m_server.serverAddress();
+    QHostAddress host = m_server->serverAddress();
     if (host.isNull() || host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6)
         host = QHostAddress::LocalHost;
     const QString hostText = host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']'
                                                                                : host.toString();
-    return QStringLiteral("http://%1:%2").arg(hostText).arg(port());
+    return QStringLiteral("%1://%2:%3").arg(usesTls() ? QLatin1String("https") : QLatin1String("http"), hostText)
+        .arg(port());
 }
 
 QString DevServer::recordingMode() const
@@ -119,6 +207,7 @@ QString DevServer::livenessLink(const QString &sessionId) const
 {
     if (recordingMode() == QLatin1String("video"))
         return baseUrl() + uploadPrefix + sessionId;
+    // http -> ws, https -> wss
     QString ws = baseUrl();
     ws.replace(0, 4, QStringLiteral("ws"));
     return ws + streamPrefix + sessionId;
@@ -199,7 +288,7 @@ std::optional<HttpResponse> DevServer::checkBearer(const HttpRequest &request, b
 
 void DevServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         new HttpConnection(
             socket, [this](HttpConnection *connection, const HttpRequest &request) { handle(connection, request); },
             [this](HttpConnection *, const QByteArray &why, int status) {

@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <memory>
@@ -33,9 +34,16 @@ public:
     explicit DevServer(QObject *parent = nullptr);
     ~DevServer() override;
 
+    // Serves HTTPS and WSS instead of HTTP and WS on the same port, from the next listen(): the
+    // certificate file holds the server's certificate in PEM, then any chain up to its authority;
+    // the key file its unencrypted PEM private key (RSA or EC). The pair is tried in a handshake
+    // over loopback first; false with the reason when it cannot serve.
+    bool useTls(const QString &certificateFile, const QString &keyFile, QString *error = nullptr);
+    bool usesTls() const { return !m_tls.isNull(); }
+
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
-    // "http://127.0.0.1:<port>", no trailing slash.
+    // "http://127.0.0.1:<port>" ("https://" with TLS), no trailing slash.
     QString baseUrl() const;
 
     // What the server serves and how it behaves; may be changed at any time.
@@ -95,7 +103,8 @@ private:
     void trim(QList<Record> &log);
 
     ServerSettings m_settings;
-    QTcpServer m_server;
+    QSslConfiguration m_tls;  // null: plain HTTP
+    std::unique_ptr<QTcpServer> m_server = std::make_unique<QTcpServer>();
     QHash<QString, Session> m_sessions;
     TokenStore m_tokens{m_settings};
     ScenarioShaper m_scenarios{m_settings};

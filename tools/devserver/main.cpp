@@ -85,9 +85,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
                                             QStringLiteral("Seconds an access token lives (default 3600)."),
                                             QStringLiteral("SECONDS"));
+    const QCommandLineOption tlsCertOption(QStringLiteral("tls-cert"),
+                                           QStringLiteral("Serve HTTPS and WSS (on the same port) with this PEM "
+                                                          "certificate, followed by any chain; needs --tls-key."),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
+                                          QStringLiteral("The unencrypted PEM private key of --tls-cert."),
+                                          QStringLiteral("FILE"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No per-request log lines."));
     parser.addOptions({portOption, bindOption, configOption, scenarioOption, modeOption, clientOption, secretOption,
-                       lifetimeOption, quietOption});
+                       lifetimeOption, tlsCertOption, tlsKeyOption, quietOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -128,6 +135,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(quietOption))
         QLoggingCategory::setFilterRules(QStringLiteral("kelvo.devserver.info=false"));
+
+    if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption))
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (parser.isSet(tlsCertOption) && !server.useTls(parser.value(tlsCertOption), parser.value(tlsKeyOption), &error))
+        return fail(error);
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);

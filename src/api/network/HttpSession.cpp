@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QCoreApplication>
@@ -297,6 +299,24 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
     adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request->m_sent = adapted;
     request->m_resourceTimedOut = false;
+    request->m_tlsErrors.clear();
+    request->m_pinRefused = false;
+
+    const bool secure = adapted.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    request->m_tls = secure ? TlsPolicy::current() : TlsPolicy();
+    const TlsPolicy &tls = request->m_tls;
+    if (secure) {
+        if (!tls.problem().isEmpty()) {
+            failed(request, transportError(QNetworkReply::SslHandshakeFailedError, tls.problem()), 0, {});
+            return;
+        }
+        adapted.setSslConfiguration(tls.configuration());
+        // A kept-alive connection is not handshaken again: once the trust changes, every request
+        // goes out on a fresh connection that is checked under the new policy.
+        if (m_lastTls && !m_lastTls->sameTrust(tls))
+            m_manager->clearConnectionCache();
+        m_lastTls = tls;
+    }
 
     QNetworkReply *reply = nullptr;
     if (request->m_part) {
@@ -343,6 +363,23 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
         });
         timer->start(resourceTimeout);
     }
+    if (secure) {
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [weak](const QList<QSslError> &errors) {
+            if (auto request = weak.lock())
+                request->m_tlsErrors = errors;
+        });
+        // Emitted once the handshake is done and before the request is written (the network thread
+        // waits for this slot): a server that matches no pin never sees a byte of the request.
+        if (!tls.pins().isEmpty()) {
+            QObject::connect(reply, &QNetworkReply::encrypted, reply, [weak, reply] {
+                auto request = weak.lock();
+                if (!request || request->m_tls.accepts(reply->sslConfiguration().peerCertificate()))
+                    return;
+                request->m_pinRefused = true;
+                reply->abort();
+            });
+        }
+    }
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, weak, reply] {
         if (auto request = weak.lock(); request && request->m_reply == reply)
             received(request, reply);
@@ -361,6 +398,16 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
         HttpError error;
         error.kind = HttpError::Kind::Cancelled;
         finish(request, {statusCode, error});
+        return;
+    }
+    // The certificate is checked again as the answer arrives, whatever connection carried it.
+    const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+    if (request->m_pinRefused || (!peer.isNull() && !request->m_tls.accepts(peer))) {
+        failed(request, transportError(QNetworkReply::SslHandshakeFailedError, TlsPolicy::pinMismatchText()), 0, {});
+        return;
+    }
+    if (code == QNetworkReply::SslHandshakeFailedError && !request->m_tlsErrors.isEmpty()) {
+        failed(request, transportError(code, TlsPolicy::untrustedText(request->m_tlsErrors)), 0, {});
         return;
     }
     if (request->m_resourceTimedOut || code == QNetworkReply::OperationCanceledError) {

@@ -2,6 +2,7 @@
 
 #include "api/network/HttpTypes.h"
 #include "api/network/RequestInterceptor.h"
+#include "api/network/TlsPolicy.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,6 +56,9 @@ private:
     QPointer<QNetworkReply> m_reply;
     int m_retryCount = 0;
     bool m_resourceTimedOut = false;
+    TlsPolicy m_tls;                           // the policy the last request left under (https)
+    QList<QSslError> m_tlsErrors;              // why the last handshake refused the server
+    bool m_pinRefused = false;                 // the server's key matched no pin
     bool m_cancelled = false;
     bool m_finished = false;
     // The result and the handler meet on the main queue; the handler may be attached from the
@@ -67,7 +71,8 @@ private:
 
 // An HTTP session over QtNetwork with one request interceptor. Its network work runs on the
 // GUI thread (a request started elsewhere is handed over to it) and its completions are
-// delivered on the main queue. Destroying it cancels what is still running.
+// delivered on the main queue. Destroying it cancels what is still running. HTTPS follows
+// TlsPolicy, read as each request leaves.
 class HttpSession {
 public:
     explicit HttpSession(SessionConfiguration configuration = SessionConfiguration::defaultConfiguration(),
@@ -97,6 +102,7 @@ private:
     SessionConfiguration m_configuration;
     RequestInterceptor *m_interceptor = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
+    std::optional<TlsPolicy> m_lastTls;  // the policy the last HTTPS request left under
     std::mutex m_runningMutex;
     std::set<std::shared_ptr<DataRequest>> m_running;
 };
