@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpMessage.h"
+#include "HttpRequestReader.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,9 +19,6 @@ namespace kelvo::devserver {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxHeadBytes = 32 * 1024;
-    static constexpr qsizetype maxBodyBytes = 128 * 1024 * 1024;
-
     using Handler = std::function<void(HttpConnection *, const HttpRequest &)>;
     // Called when the connection answers a request on its own (malformed input).
     using RejectHandler = std::function<void(HttpConnection *, const QByteArray &why, int status)>;
@@ -41,24 +39,17 @@ public:
 
 private:
     enum class State { Reading, Waiting, Closing, Gone };
-    enum class Parse { NeedMore, Done, Bad };
 
     void readMore();
-    Parse parseHead();
-    Parse parseBody();
     void reject(int status, const QByteArray &why);
     void write(const HttpResponse &response, bool close);
 
     QPointer<QTcpSocket> m_socket;
     Handler m_handler;
     RejectHandler m_reject;
-    QByteArray m_buffer;
+    HttpRequestReader m_reader;
     State m_state = State::Reading;
-    bool m_haveHead = false;
-    bool m_chunked = false;
     bool m_closeAfter = false;
-    qsizetype m_contentLength = 0;
-    HttpRequest m_request;
     QElapsedTimer m_clock;
 };
 

@@ -1,27 +1,14 @@
 #include "WebSocketStream.h"
 
-#include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
 
 namespace kelvo::devserver {
 
-namespace {
-
-enum Opcode : quint8 { Continuation = 0x0, Text = 0x1, Binary = 0x2, Close = 0x8, Ping = 0x9, Pong = 0xA };
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
-
 WebSocketStream::WebSocketStream(QTcpSocket *socket, const QByteArray &pending, QObject *parent)
-    : QObject(parent), m_socket(socket), m_buffer(pending)
+    : QObject(parent), m_socket(socket)
 {
+    m_reader.append(pending);
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &WebSocketStream::readFrames);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
@@ -44,100 +31,41 @@ void WebSocketStream::readFrames()
 {
     if (!m_socket)
         return;
-    m_buffer.append(m_socket->readAll());
+    m_reader.append(m_socket->readAll());
     while (m_open) {
-        if (m_buffer.size() < 2)
+        WebSocketFrameReader::Event event = m_reader.next();
+        switch (event.kind) {
+        case WebSocketFrameReader::Event::Kind::NeedMore:
             return;
-        const auto *bytes = reinterpret_cast<const uchar *>(m_buffer.constData());
-        const bool fin = bytes[0] & 0x80;
-        const quint8 reserved = bytes[0] & 0x70;
-        const quint8 opcode = bytes[0] & 0x0F;
-        const bool masked = bytes[1] & 0x80;
-        quint64 length = bytes[1] & 0x7F;
-        qsizetype at = 2;
-        if (length == 126) {
-            if (m_buffer.size() < 4)
-                return;
-            length = qFromBigEndian<quint16>(bytes + 2);
-            at = 4;
-        } else if (length == 127) {
-            if (m_buffer.size() < 10)
-                return;
-            length = qFromBigEndian<quint64>(bytes + 2);
-            at = 10;
-        }
-        if (reserved)
-            return fail(1002, QStringLiteral("reserved bits set"));
-        if (!masked)
-            return fail(1002, QStringLiteral("unmasked client frame"));
-        const bool control = opcode & 0x8;
-        if (control && (!fin || length > 125))
-            return fail(1002, QStringLiteral("malformed control frame"));
-        if (!control && opcode != Continuation && opcode != Text && opcode != Binary)
-            return fail(1002, QStringLiteral("unknown opcode %1").arg(opcode));
-        if (control && opcode != Close && opcode != Ping && opcode != Pong)
-            return fail(1002, QStringLiteral("unknown opcode %1").arg(opcode));
-        if (length > quint64(maxMessageBytes) || quint64(m_message.size()) + length > quint64(maxMessageBytes))
-            return fail(1009, QStringLiteral("message too big"));
-        if (quint64(m_buffer.size()) < at + 4 + length)
-            return;
-        const uchar *mask = bytes + at;
-        QByteArray payload = m_buffer.mid(at + 4, qsizetype(length));
-        for (qsizetype i = 0; i < payload.size(); ++i)
-            payload[i] = char(uchar(payload[i]) ^ mask[i % 4]);
-        m_buffer.remove(0, at + 4 + qsizetype(length));
-
-        switch (opcode) {
-        case Ping:
+        case WebSocketFrameReader::Event::Kind::Error:
+            return fail(event.code, event.error);
+        case WebSocketFrameReader::Event::Kind::Ping:
             if (m_pongDelayMs > 0)
-                QTimer::singleShot(m_pongDelayMs, this, [this, payload] { sendPong(payload); });
+                QTimer::singleShot(m_pongDelayMs, this, [this, payload = event.payload] { sendPong(payload); });
             else
-                sendPong(payload);
-            emit pingReceived(payload);
+                sendPong(event.payload);
+            emit pingReceived(event.payload);
             break;
-        case Pong:
-            emit pongReceived(payload);
+        case WebSocketFrameReader::Event::Kind::Pong:
+            emit pongReceived(event.payload);
             break;
-        case Close: {
-            if (payload.size() == 1)
-                return fail(1002, QStringLiteral("malformed close frame"));
-            m_clientCode = payload.size() >= 2 ? qFromBigEndian<quint16>(payload.constData()) : 1005;
+        case WebSocketFrameReader::Event::Kind::Close:
+            m_clientCode = event.code;
             emit closeReceived(m_clientCode);
             if (!m_closeSent) {
-                QByteArray answer;
-                if (payload.size() >= 2)
-                    answer = payload.left(2);
-                writeFrame(Close, answer);
+                writeFrame(WebSocketFrameReader::Close, event.payload.left(2));
                 m_closeSent = true;
             }
             m_open = false;
             if (m_socket)
                 m_socket->disconnectFromHost();
             return;
-        }
-        default: {
-            if (opcode == Continuation) {
-                if (!m_messageOpcode)
-                    return fail(1002, QStringLiteral("continuation without a message"));
-            } else {
-                if (m_messageOpcode)
-                    return fail(1002, QStringLiteral("new message inside a fragmented one"));
-                m_messageOpcode = opcode;
-                m_message.clear();
-            }
-            m_message.append(payload);
-            if (!fin)
-                break;
-            const quint8 kind = std::exchange(m_messageOpcode, quint8(0));
-            const QByteArray message = std::exchange(m_message, QByteArray());
-            if (kind == Text) {
-                if (!isValidUtf8(message))
-                    return fail(1007, QStringLiteral("text message is not UTF-8"));
-                emit textReceived(message);
-            } else {
-                emit binaryReceived(message);
-            }
-        }
+        case WebSocketFrameReader::Event::Kind::Text:
+            emit textReceived(event.payload);
+            break;
+        case WebSocketFrameReader::Event::Kind::Binary:
+            emit binaryReceived(event.payload);
+            break;
         }
     }
 }
@@ -167,12 +95,12 @@ void WebSocketStream::writeFrame(quint8 opcode, const QByteArray &payload)
 
 void WebSocketStream::sendPong(const QByteArray &payload)
 {
-    writeFrame(Pong, payload);
+    writeFrame(WebSocketFrameReader::Pong, payload);
 }
 
 void WebSocketStream::sendText(const QString &text)
 {
-    writeFrame(Text, text.toUtf8());
+    writeFrame(WebSocketFrameReader::Text, text.toUtf8());
 }
 
 void WebSocketStream::close(quint16 code, const QByteArray &reason)
@@ -182,7 +110,7 @@ void WebSocketStream::close(quint16 code, const QByteArray &reason)
     QByteArray payload(2, '\0');
     qToBigEndian<quint16>(code, payload.data());
     payload.append(reason.left(123));
-    writeFrame(Close, payload);
+    writeFrame(WebSocketFrameReader::Close, payload);
     m_closeSent = true;
     m_serverInitiated = true;
     m_open = false;

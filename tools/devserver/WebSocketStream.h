@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WebSocketFrameReader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -13,8 +15,6 @@ namespace kelvo::devserver {
 class WebSocketStream : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxMessageBytes = 16 * 1024 * 1024;
-
     enum class Closed { ByClient, ByServer, Dropped, Broken };
     Q_ENUM(Closed)
 
@@ -49,9 +49,7 @@ private:
     void finish(Closed how);
 
     QPointer<QTcpSocket> m_socket;
-    QByteArray m_buffer;
-    QByteArray m_message;
-    quint8 m_messageOpcode = 0;
+    WebSocketFrameReader m_reader;
     bool m_open = true;
     bool m_closeSent = false;
     bool m_serverInitiated = false;
