@@ -3,6 +3,8 @@
 #include "core/MainQueue.h"
 
 #include <QNetworkInformation>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QSslError>
 #include <QTimer>
 #include <QWebSocket>
@@ -78,6 +80,8 @@ void WebSocket::connect()
         QObject::connect(socket, &QWebSocket::sslErrors, socket, [this](const QList<QSslError> &errors) {
             if (m_allowSelfSigned && onlySelfSigned(errors))
                 m_socket->ignoreSslErrors(errors);
+            else
+                m_tlsErrors = errors;
         });
         m_deadline = new QTimer(socket);
         m_deadline->setSingleShot(true);
@@ -87,9 +91,49 @@ void WebSocket::connect()
     m_closingByUs = false;
     m_opened = false;
     m_ended = false;
+    m_tlsErrors.clear();
+    const bool secure = m_request.url().scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
+    m_tls = secure ? TlsPolicy::current() : TlsPolicy();
+    if (secure) {
+        if (!m_tls.problem().isEmpty()) {
+            m_ended = true;
+            deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SslHandshakeFailedError, m_tls.problem()))});
+            return;
+        }
+        m_socket->setSslConfiguration(m_tls.configuration());
+    }
     if (m_request.transferTimeout() > 0)
         m_deadline->start(m_request.transferTimeout());
     m_socket->open(m_request);
+    if (secure && !m_tls.pins().isEmpty())
+        watchHandshake();
+}
+
+void WebSocket::watchHandshake()
+{
+    // QWebSocket tells nothing between the TLS handshake and its own handshake request, but the
+    // TLS socket it has just made is its child. Its request is only buffered when `encrypted`
+    // reaches QWebSocket (QSslSocket flushes on a later turn of the event loop), so aborting in a
+    // later slot of the same signal keeps every byte of it off the wire.
+    const QList<QSslSocket *> sockets = m_socket->findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+    for (QSslSocket *tls : sockets) {
+        if (tls->property("kelvoPinWatched").toBool())
+            continue;
+        tls->setProperty("kelvoPinWatched", true);
+        QObject::connect(tls, &QSslSocket::encrypted, tls, [this, tls] {
+            if (m_ended || m_tls.accepts(tls->peerCertificate()))
+                return;
+            refuse(TlsPolicy::pinMismatchText());
+        });
+    }
+}
+
+void WebSocket::refuse(const QString &why)
+{
+    m_deadline->stop();
+    m_ended = true;
+    m_socket->abort();
+    deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SslHandshakeFailedError, why))});
 }
 
 void WebSocket::disconnect(quint16 closeCode)
@@ -156,6 +200,11 @@ void WebSocket::complete(Completion completion)
 
 void WebSocket::onConnected()
 {
+    // Where the TLS socket could not be watched, the pins still hold before anything of ours is sent.
+    if (!m_tls.pins().isEmpty() && !m_tls.accepts(m_socket->sslConfiguration().peerCertificate())) {
+        refuse(TlsPolicy::pinMismatchText());
+        return;
+    }
     m_deadline->stop();
     m_opened = true;
     // QWebSocket keeps the handshake response headers to itself: the event carries none.
@@ -172,7 +221,7 @@ void WebSocket::onDisconnected()
     if (m_closingByUs) {
         deliver(websocket::Cancelled{});
     } else if (!m_opened) {
-        deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), m_socket->errorString()))});
+        deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), failureText()))});
     } else {
         deliver(websocket::Disconnected{m_socket->closeReason(), quint16(m_socket->closeCode())});
     }
@@ -187,7 +236,14 @@ void WebSocket::onError()
         return;
     m_deadline->stop();
     m_ended = true;
-    deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), m_socket->errorString()))});
+    deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), failureText()))});
+}
+
+QString WebSocket::failureText() const
+{
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsErrors.isEmpty())
+        return TlsPolicy::untrustedText(m_tlsErrors);
+    return m_socket->errorString();
 }
 
 void WebSocket::onDeadline()

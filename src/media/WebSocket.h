@@ -1,14 +1,17 @@
 #pragma once
 
+#include "api/network/TlsPolicy.h"
 #include "media/WebSocketEvent.h"
 
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 
 #include <functional>
 #include <memory>
 
+class QSslSocket;
 class QWebSocket;
 class QTimer;
 
@@ -34,7 +37,9 @@ public:
 //   after the handshake time-out); a close by the peer arrives as disconnected.
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
-// reachability while a connection is open.
+// reachability while a connection is open. A wss connection follows TlsPolicy: the server's
+// certificate is verified, and a server that matches no pinned key is cut off after the TLS
+// handshake, before the WebSocket handshake request is written.
 class WebSocket {
 public:
     using Completion = std::function<void()>;
@@ -68,6 +73,9 @@ private:
     void onError();
     void onDeadline();
     void watchReachability();
+    void watchHandshake();
+    void refuse(const QString &why);
+    QString failureText() const;
 
     QNetworkRequest m_request;
     bool m_allowSelfSigned = false;
@@ -77,6 +85,8 @@ private:
     bool m_closingByUs = false;  // our disconnect() ends the connection as "cancelled"
     bool m_ended = true;         // the end of the current connection has been reported
     bool m_opened = false;       // the handshake completed
+    TlsPolicy m_tls;             // for a wss address: the policy of the current connection
+    QList<QSslError> m_tlsErrors;  // why the last TLS handshake refused the server
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // weak handle for posted work
 };
 
