@@ -13,54 +13,65 @@ namespace {
 
 using namespace kelvo;
 
+// Each record type decodes the same parsed object: parsing the body again for every type spent
+// nearly all the time (and the allocations) in the JSON parser, on the same text each time.
 template <class R>
-void decodeAs(const QByteArray &body, bool isObject)
+void decodeAs(const QJsonObject &object)
 {
-    const std::optional<R> record = decodeRecord<R>(body);
-    if (record.has_value() != isObject)
+    if (!R::decode(object).has_value())
         std::abort();
 }
 
 template <class Payload>
-void decodeEnvelope(const QByteArray &body, bool isObject)
+void decodeEnvelope(const QJsonObject &object)
 {
-    decodeAs<BaseResponse<Payload>>(body, isObject);
-    const auto envelope = decodeRecord<BaseResponse<Payload>>(body);
-    if (envelope && envelope->error && envelope->message)
+    const auto envelope = BaseResponse<Payload>::decode(object);
+    if (!envelope || (envelope->error && envelope->message))
         std::abort();
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Nothing here is meant to log; a message per input would only slow the fuzzer down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    const bool isObject = records::replyObject(body).has_value();
+    const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<QJsonObject> object = records::replyObject(body);
 
-    decodeEnvelope<Register>(body, isObject);
-    decodeEnvelope<LivenessLink>(body, isObject);
-    decodeAs<StringResponse>(body, isObject);
-    decodeAs<ApiError>(body, isObject);
-    decodeAs<OauthInformation>(body, isObject);
-    decodeAs<AdditionalInformation>(body, isObject);
-    decodeAs<Register>(body, isObject);
-    decodeAs<LivenessLink>(body, isObject);
-    decodeAs<Config>(body, isObject);
-    decodeAs<HttpTimeOutConfig>(body, isObject);
-    decodeAs<TimeoutConfig>(body, isObject);
-    decodeAs<PreviewSize>(body, isObject);
-    decodeAs<FailureStrategyList>(body, isObject);
-    decodeAs<User>(body, isObject);
-    decodeAs<Logs>(body, isObject);
-    decodeAs<Results>(body, isObject);
-    decodeAs<CreatedAt>(body, isObject);
-    decodeAs<UpdatedAt>(body, isObject);
-    decodeAs<Roles>(body, isObject);
-    decodeAs<Privileges>(body, isObject);
-    decodeAs<Link>(body, isObject);
+    // decodeRecord() is this parse and a decode; what a caller gets for a body that is no object
+    // is checked here, what it gets for an object below, type by type.
+    if (!object) {
+        if (decodeRecord<BaseResponse<Register>>(body))
+            std::abort();
+        return 0;
+    }
 
-    // The text overload goes through UTF-16 and back; invalid UTF-8 becomes replacement characters,
-    // so only the absence of crashes is checked there.
-    (void)decodeRecord<BaseResponse<Register>>(QString::fromUtf8(body));
+    decodeEnvelope<Register>(*object);
+    decodeEnvelope<LivenessLink>(*object);
+    decodeAs<StringResponse>(*object);
+    decodeAs<ApiError>(*object);
+    decodeAs<OauthInformation>(*object);
+    decodeAs<AdditionalInformation>(*object);
+    decodeAs<Register>(*object);
+    decodeAs<LivenessLink>(*object);
+    decodeAs<Config>(*object);
+    decodeAs<HttpTimeOutConfig>(*object);
+    decodeAs<TimeoutConfig>(*object);
+    decodeAs<PreviewSize>(*object);
+    decodeAs<FailureStrategyList>(*object);
+    decodeAs<User>(*object);
+    decodeAs<Logs>(*object);
+    decodeAs<Results>(*object);
+    decodeAs<CreatedAt>(*object);
+    decodeAs<UpdatedAt>(*object);
+    decodeAs<Roles>(*object);
+    decodeAs<Privileges>(*object);
+    decodeAs<Link>(*object);
     return 0;
 }

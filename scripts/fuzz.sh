@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
-# Builds the reply-decoder fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) and runs it for
-# a bounded time from the seed corpus. Exits non-zero when the fuzzer finds a crash; the input
-# that caused it is left in the build folder as crash-*.
-#   KELVO_FUZZ_SECONDS   run time (default 60)
-#   KELVO_FUZZ_BUILD_DIR build folder (default build-fuzz)
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and runs each in turn for
+# a bounded time from its seed corpus. Exits non-zero when a fuzzer finds a crash, a leak or a
+# hang; the input that caused it is left in the build folder as <target>-crash-* (or -leak-,
+# -timeout-, -oom-), and every target still runs.
+#   KELVO_FUZZ_SECONDS   run time of each target (default 30)
+#   KELVO_FUZZ_TARGETS   the targets to run (default: all; e.g. "http websocket")
+#   KELVO_FUZZ_BUILD_DIR build folder (default build-fuzz, the preset's)
 #   KELVO_JOBS           build jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KELVO_FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${KELVO_FUZZ_SECONDS:-60}
+seconds=${KELVO_FUZZ_SECONDS:-30}
+targets=${KELVO_FUZZ_TARGETS:-decode http multipart websocket frame}
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF >/dev/null
-cmake --build "$build" --target kelvo_decode_fuzzer --parallel "${KELVO_JOBS:-$(nproc)}"
+# The "fuzz" preset builds in build-fuzz; -B keeps another folder possible.
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --parallel "${KELVO_JOBS:-$(nproc)}" \
+  --target $(for t in $targets; do printf 'kelvo_%s_fuzzer ' "$t"; done)
 
-# The fuzzer adds the inputs it finds to its first corpus folder: work on a copy of the seeds.
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/decode/* "$corpus"/
+# Each fuzzer silences Qt's and FFmpeg's diagnostics and sets AddressSanitizer's quarantine
+# small (fuzz/AsanOptions.cpp); ASAN_OPTIONS still overrides it.
 
-"$build/fuzz/kelvo_decode_fuzzer" "$corpus" \
-  -dict=fuzz/records.dict \
-  -max_total_time="$seconds" \
-  -max_len=8192 \
-  -timeout=10 \
-  -artifact_prefix="$build/" \
-  -print_final_stats=1
+# target: corpus folder, dictionary (or none), largest input
+declare -A corpus=([decode]=decode [http]=http [multipart]=multipart [websocket]=websocket [frame]=frames)
+declare -A dict=([decode]=records.dict [http]=http.dict [multipart]=multipart.dict [websocket]=websocket.dict [frame]=)
+declare -A maxlen=([decode]=8192 [http]=8192 [multipart]=8192 [websocket]=8192 [frame]=16384)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=()
+for target in $targets; do
+  # The fuzzer adds the inputs it finds to its first corpus folder: work on a copy of the seeds.
+  mkdir "$work/$target"
+  cp "fuzz/corpus/${corpus[$target]}"/* "$work/$target"/
+  options=(-max_total_time="$seconds" -max_len="${maxlen[$target]}" -timeout=10 -rss_limit_mb=1536
+           -artifact_prefix="$build/$target-" -print_final_stats=1)
+  [[ -n ${dict[$target]} ]] && options+=(-dict="fuzz/${dict[$target]}")
+  echo "== kelvo_${target}_fuzzer: $seconds s"
+  if ! "$build/fuzz/kelvo_${target}_fuzzer" "$work/$target" "${options[@]}" 2>"$work/$target.log"; then
+    failed+=("$target")
+    tail -n 60 "$work/$target.log"
+  fi
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/$target.log" || true
+done
+
+if ((${#failed[@]})); then
+  echo "fuzzing failed for: ${failed[*]} (any input that caused it is kept in $build/)" >&2
+  exit 1
+fi
