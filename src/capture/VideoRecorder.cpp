@@ -208,7 +208,15 @@ void VideoRecorder::startRecording()
     FileOutputRecordingDelegate *recordingDelegate = m_delegate.get();
     if (!recordingDelegate)
         return;
-    const QUrl url = QUrl::fromLocalFile(QDir(QDir::tempPath()).filePath(randomString(12) + QStringLiteral(".mp4")));
+    // Without a usable temporary directory QDir::tempPath() is empty, and the clip would land in
+    // the working directory, where nothing ever deletes it: nothing is recorded instead.
+    const QString directory = QDir::tempPath();
+    if (directory.isEmpty()) {
+        consoleLine(QStringLiteral("Recording failed: there is no temporary directory"));
+        report(QUrl(), CustomError(LocalizeStrings::CommonStrings::unknownError()));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QDir(directory).filePath(randomString(12) + QStringLiteral(".mp4")));
     const std::shared_ptr<MovieFileOutput> output = movieFileOutput();
     if (!output) {
         reportMissingOutput(url);
@@ -232,9 +240,14 @@ void VideoRecorder::reportMissingOutput(const QUrl &url)
     // The camera was never configured (permission refused or still pending): nothing can be
     // recorded, and the delegate hears so instead of waiting for a file.
     consoleLine(QStringLiteral("Recording failed: the camera is not configured"));
-    MainQueue::post([delegate = m_delegate, url] {
+    report(url, CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()));
+}
+
+void VideoRecorder::report(const QUrl &url, const CustomError &error)
+{
+    MainQueue::post([delegate = m_delegate, url, error] {
         if (FileOutputRecordingDelegate *target = delegate.get())
-            target->fileOutput(nullptr, url, {}, Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable())));
+            target->fileOutput(nullptr, url, {}, Error(error));
     });
 }
 

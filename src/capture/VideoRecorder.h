@@ -71,6 +71,8 @@ private:
 
     void suspendQueueAndConfigureSession();
     void reportMissingOutput(const QUrl &url);
+    // A recording that never started, as the delegate hears of it.
+    void report(const QUrl &url, const CustomError &error);
 
     std::shared_ptr<SessionQueue> m_sessionQueue;
     MediaType m_mediaType;

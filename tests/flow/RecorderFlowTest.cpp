@@ -104,10 +104,16 @@ TEST_F(Recorder, EachModeSendsAClipOfTheConfiguredLengthThatPasses)
         SCOPED_TRACE(mode);
         server().settings().config[QStringLiteral("recordingMode")] = QString::fromLatin1(mode);
         server().settings().config[QStringLiteral("livenessRecordingTime")] = 1.5;
+        // The link comes late, so the clip can be read before it is sent and deleted.
+        server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 500;
         showRecorder();
         ASSERT_TRUE(record());
         RecorderVC *screen = recorder();
+        ASSERT_TRUE(waitUntil([&] { return screen->outputFileURL.has_value(); }));
+        const QString file = screen->outputFileURL->toLocalFile();
+        const devserver::ClipInfo clip = devserver::readClip(file);
         ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("LivenessVC"); }, 20s));
+        EXPECT_FALSE(QFile::exists(file)) << "the clip stays on disk after its transfer";
         QWidget *button = waitForWidget(QStringLiteral("dialogBtn"), 20s);
         auto *dialog = button ? qobject_cast<DialogView *>(button->parentWidget()) : nullptr;
         ASSERT_NE(dialog, nullptr);
@@ -118,7 +124,6 @@ TEST_F(Recorder, EachModeSendsAClipOfTheConfiguredLengthThatPasses)
         else
             EXPECT_EQ(server().streams().size(), 1);
 
-        const devserver::ClipInfo clip = devserver::readClip(screen->outputFileURL->toLocalFile());
         ASSERT_TRUE(clip.ok) << clip.error.toStdString();
         EXPECT_EQ(clip.codec, QStringLiteral("h264"));
         ASSERT_GT(clip.frameRate, 0);
@@ -179,10 +184,10 @@ TEST_F(Recorder, ALinkRefusalShowsTheServersTextAndOkGivesTheCameraBack)
     EXPECT_NE(alertMessage(), QStringLiteral("<no alert>"));
     EXPECT_TRUE(server().uploads().isEmpty());
     ASSERT_TRUE(click(QStringLiteral("okBtn")));
-    // And the next clip goes through.
+    // And the next clip goes through; once sent, it is deleted too.
     ASSERT_TRUE(recordClip());
     EXPECT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("LivenessVC"); }, 20s));
-    EXPECT_EQ(keptClips(), QStringList{clips.last()});
+    EXPECT_TRUE(keptClips().isEmpty());
     EXPECT_TRUE(delegate->calls.isEmpty());
     ASSERT_TRUE(click(QStringLiteral("closeBtn")));
     waitForExit(300ms);
@@ -203,7 +208,7 @@ TEST_F(Recorder, OfflineTheRetrySendsTheSameClipWithoutRecordingAgain)
     NetworkReachabilityManager::simulateReachable(true);
     ASSERT_TRUE(click(QStringLiteral("retryBtn")));
     ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("LivenessVC"); }, 20s));
-    EXPECT_EQ(recorder()->outputFileURL, recorded);
+    EXPECT_FALSE(QFile::exists(recorded.toLocalFile()));  // sent, so deleted
     EXPECT_EQ(requestsTo(QStringLiteral("/link/liveness")), 1);
     ASSERT_EQ(server().uploads().size(), 1);
     EXPECT_EQ(server().uploads().first().bytes, size);

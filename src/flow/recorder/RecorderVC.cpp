@@ -72,8 +72,9 @@ void RecorderVC::awakeFromNib()
         startBtn->onFinished = [screen] {
             if (!screen)
                 return;
-            if (screen->startBtn)
-                screen->startBtn->setEnabled(true);
+            // The button stays off while the clip is on its way: a second recording now would send
+            // a second clip beside the first and delete the first one under its transfer. The
+            // transfer's outcome gives it back (the error alert, or the liveness screen's return).
             screen->videoRecorder()->stopRecording();
         };
     }
@@ -148,6 +149,12 @@ void RecorderVC::stopLoading()
 
 void RecorderVC::checkLivness()
 {
+    // The clip has reached the server: the user's face is no longer needed on this device. A
+    // retry of the network alert only comes before this point.
+    if (outputFileURL) {
+        QFile::remove(outputFileURL->toLocalFile());
+        outputFileURL.reset();
+    }
     if (!viewToPresnter)
         return;
     viewToPresnter->next([screen = QPointer<RecorderVC>(this)] {
@@ -158,6 +165,8 @@ void RecorderVC::checkLivness()
 
 void RecorderVC::show(const Error &error)
 {
+    if (startBtn)
+        startBtn->setEnabled(true);
     auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
     AlertAction ok(LocalizeStrings::CommonStrings::ok(), [screen = QPointer<RecorderVC>(this)] {
         if (screen)
@@ -184,12 +193,19 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
 {
     Q_UNUSED(output)
     Q_UNUSED(from)
-    Q_UNUSED(error)  // a failed recording shows up as a clip the server refuses
     consoleLine(QStringLiteral("Video file Size :: ") + fileSizeText(didFinishRecordingTo));
     // Only the newest clip is kept: the user's face is no longer needed in the ones before.
     if (outputFileURL && *outputFileURL != didFinishRecordingTo)
         QFile::remove(outputFileURL->toLocalFile());
     outputFileURL = didFinishRecordingTo;
+    // A recording that failed with something on disk still goes out (the server judges it); one
+    // that left no file at all (no camera, no temporary directory) has nothing to send, and its
+    // own error says why better than the transfer of a missing file would.
+    if (error && !QFileInfo::exists(didFinishRecordingTo.toLocalFile())) {
+        outputFileURL.reset();
+        show(*error);
+        return;
+    }
     MainQueue::post([screen = QPointer<RecorderVC>(this), url = didFinishRecordingTo] {
         if (screen && screen->viewToPresnter)
             screen->viewToPresnter->send(url);
