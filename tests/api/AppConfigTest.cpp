@@ -1,3 +1,5 @@
+#include "SdkStateGuard.h"
+
 #include "api/AppConfig.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,8 @@ Config configNumbered(qint64 n)
 
 class AppConfigTest : public ::testing::Test {
 protected:
-    // The store lives for the whole process: leave it as every test found it.
-    void TearDown() override { AppConfig::sharedInstance().setConfig(std::nullopt); }
+    // The store lives for the whole process: each test finds it empty and leaves it so.
+    test::SdkStateGuard state;
 };
 
 TEST_F(AppConfigTest, ConfigIsAbsentUntilStoredAndCanBeReplacedAndCleared)
@@ -58,13 +60,15 @@ TEST_F(AppConfigTest, ConfigIsAbsentUntilStoredAndCanBeReplacedAndCleared)
     EXPECT_EQ(store.config(), Config{}) << "an empty record is stored, not taken for absent";
 }
 
-TEST_F(AppConfigTest, ServerPathIsEmptyBeforeItIsSetAndReplacedAfter)
+// Not in the fixture: its guard would write the address before the check could read it unset.
+TEST(AppConfigServerPath, IsEmptyBeforeItIsSetAndReplacedAfter)
 {
     // Only a fresh process shows the state before the first write.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(AppConfig::sharedInstance().serverPath() == QString() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
 
+    test::SdkStateGuard state;
     AppConfig &store = AppConfig::sharedInstance();
     store.setServerPath(QStringLiteral("https://verify.example:8443/api"));
     EXPECT_EQ(store.serverPath(), QStringLiteral("https://verify.example:8443/api"));

@@ -60,7 +60,7 @@ protected:
     {
         useConfig({{"recordingMode", mode}, {"initialSkip", 10}, {"coefficientSkip", 10}, {"minimumSkip", 1},
                    {"livenessRecordingTime", 5}, {"previewSize", QJsonObject{{"width", 640}, {"height", 480}}}});
-        test::Outcome outcome;
+        test::TransferOutcome outcome;
         RecordingManager manager(RecordingManager::configuredMode(), outcome.success(), outcome.failure());
         manager.send(file(path), link());
         EXPECT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(60)));

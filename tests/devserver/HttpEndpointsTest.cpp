@@ -2,6 +2,7 @@
 
 #include "ServerClient.h"
 
+#include "ConsoleCapture.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -395,18 +396,12 @@ TEST_F(DevServerHttp, LogsKeepTheNewestRecordsWithinTheirLimit)
 
 TEST_F(DevServerHttp, LogKeepsWhatWasSentButNeverPrintsSecrets)
 {
-    QStringList lines;
-    static QStringList *sink = nullptr;
-    sink = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        sink->append(text);
-    });
+    kelvo::test::ConsoleCapture console(QByteArrayLiteral("kelvo.devserver"));
     const Answer answer = client.registerUser(QStringLiteral("1111111111"), QStringLiteral("SERIAL-XYZ"));
     const QString access = answer.json().value("message").toObject().value("oauthInformation").toObject()
                                .value("access_token").toString();
     client.get(QStringLiteral("/link/liveness"), access);
-    qInstallMessageHandler(previous);
-
+    const QStringList lines = console.lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("POST /users 200 "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("GET /link/liveness 200 "))) << lines[1].toStdString();

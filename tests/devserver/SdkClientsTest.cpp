@@ -4,10 +4,9 @@
 
 #include "ServerClient.h"
 
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
-#include "api/AppConfig.h"
-#include "api/AuthInterceptor.h"
 #include "media/CompactStream.h"
 #include "media/FullStream.h"
 #include "media/UploadVideo.h"
@@ -24,27 +23,16 @@ using kelvo::devserver::StreamRecord;
 
 namespace {
 
-class SdkClients : public ::testing::Test {
+class SdkClients : public kelvo::test::ServerFixture {
 protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             GTEST_SKIP() << "needs the ffmpeg program";
-        ASSERT_TRUE(server.listen());
-        tokens = server.registerUser();
-        kelvo::OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        kelvo::AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-    }
-    void TearDown() override
-    {
-        kelvo::AppConfig::sharedInstance().setConfig(std::nullopt);
-        kelvo::AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
+        ServerFixture::SetUp();
     }
 
-    DevServer server;
     ServerClient http{server};
-    DevServer::Tokens tokens;
     QTemporaryDir dir;
 };
 
@@ -56,8 +44,7 @@ TEST_F(SdkClients, PassTheVerdictInEveryMode)
         SCOPED_TRACE(mode);
         const QJsonObject config{{"recordingMode", mode}, {"initialSkip", 10}, {"coefficientSkip", 10},
                                  {"minimumSkip", 1}, {"livenessRecordingTime", 5}};
-        server.settings().config = config;
-        kelvo::AppConfig::sharedInstance().setConfig(kelvo::Config::decode(config));
+        useConfig(config);
 
         int successes = 0;
         QStringList failures;
@@ -70,7 +57,7 @@ TEST_F(SdkClients, PassTheVerdictInEveryMode)
             strategy = std::make_unique<kelvo::CompactStream>(success, failure);
         else
             strategy = std::make_unique<kelvo::UploadVideo>(success, failure);
-        strategy->send(QUrl::fromLocalFile(clip), server.livenessLink(tokens.sessionId));
+        strategy->send(QUrl::fromLocalFile(clip), link());
         ASSERT_TRUE(kelvo::test::waitUntil([&] { return successes + failures.size() > 0; }, std::chrono::seconds(120)));
         EXPECT_EQ(successes, 1) << failures.join(u'\n').toStdString();
 

@@ -4,6 +4,7 @@
 #include "RawStreamClient.h"
 #include "ServerClient.h"
 
+#include "ConsoleCapture.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -284,18 +285,13 @@ TEST_F(StreamVerdict, CompactStreamBreakingAnyRuleIsRefused)
 
 TEST_F(StreamVerdict, TheLogNamesTheReasonOfARefusal)
 {
-    QStringList lines;
-    static QStringList *sink = nullptr;
-    sink = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-        sink->append(text);
-    });
+    kelvo::test::ConsoleCapture console(QByteArrayLiteral("kelvo.devserver"));
     judge("full", {"wrong list", [](RawStreamClient &c) {
                        send(c, allFrames);
                        announce(c, "[2]");
                        c.close(1000);
                    }, QStringLiteral("does not match")});
-    qInstallMessageHandler(previous);
+    const QStringList lines = console.lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("liveness of %1 refused: The frame list [2] does not match the sampling of "
                                               "12 frames, [2, 5, 8, 11].").arg(tokens.sessionId)))
         << lines.join(u'\n').toStdString();

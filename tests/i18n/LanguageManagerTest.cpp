@@ -1,3 +1,4 @@
+#include "ConsoleCapture.h"
 #include "LanguageFixture.h"
 
 #include "core/Settings.h"
@@ -124,22 +125,12 @@ TEST_F(LanguageFixture, DefaultLanguageWriteKeepsAnEarlierCurrentLanguageWhenADe
 }
 
 #ifdef QT_NO_DEBUG
-namespace {
-QStringList loggedLines;
-void keepLine(QtMsgType, const QMessageLogContext &, const QString &line)
-{
-    loggedLines.append(line);
-}
-} // namespace
-
 TEST_F(LanguageFixture, ReadingAnUnsetDefaultLanguageIsReportedAndGivesPersian)
 {
-    loggedLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    kelvo::test::ConsoleCapture console;
     const Languages language = manager.defaultLanguage();
-    qInstallMessageHandler(previous);
     EXPECT_EQ(language, Languages::fa);
-    EXPECT_EQ(loggedLines, QStringList{"Did you set the default language for the app ?"});
+    EXPECT_EQ(console.lines(), QStringList{"Did you set the default language for the app ?"});
     EXPECT_FALSE(Settings::contains(QStringLiteral("LanguageManagerDefaultLanguage")));
 }
 #else

@@ -18,7 +18,7 @@ namespace {
 using devserver::StreamRecord;
 using test::clips;
 using test::drainMainQueue;
-using test::Outcome;
+using test::TransferOutcome;
 using test::waitUntil;
 namespace strings = LocalizeStrings;
 
@@ -53,7 +53,7 @@ protected:
 TEST_F(StreamTest, FullModeSendsEveryFrameAfterItsPingThenTheListAndCloses)
 {
     useConfig(streamConfig("full", 10, 10, 14));  // step (150 - 10) / 10 = 14, equal to the minimum
-    Outcome outcome;
+    TransferOutcome outcome;
     FullStream stream(outcome.success(), outcome.failure());
     stream.send(test::ServerFixture::file(clips().frames150), link());
     ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0 && streamEnded(); }, std::chrono::seconds(60)));
@@ -111,7 +111,7 @@ TEST_F(StreamTest, CompactModeSendsOnlyTheSelectedFramesAndClosesAtTheCount)
         SCOPED_TRACE(c.name);
         server.clearLogs();
         useConfig(c.config);
-        Outcome outcome;
+        TransferOutcome outcome;
         CompactStream stream(outcome.success(), outcome.failure());
         stream.send(test::ServerFixture::file(c.clip), link());
         ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0 && streamEnded(); }, std::chrono::seconds(60)));
@@ -168,7 +168,7 @@ TEST_F(StreamTest, RejectsClipsTheSamplingRuleCannotServeBeforeConnecting)
             AppConfig::sharedInstance().setConfig(std::nullopt);
         else
             useConfig(c.config);
-        Outcome outcome;
+        TransferOutcome outcome;
         std::unique_ptr<FullStream> stream =
             c.config["recordingMode"] == QStringLiteral("compact")
                 ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
@@ -192,28 +192,28 @@ TEST_F(StreamTest, EveryFailureEndsTheTransferWithOneFailureCallback)
         const char *name;
         std::function<QString()> target;
         std::function<void()> arrange;
-        bool (*check)(const Outcome &);
+        bool (*check)(const TransferOutcome &);
     };
     const Case cases[] = {
         {"a target that is not a URL", [] { return QStringLiteral("not a url"); }, [] {},
-         [](const Outcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
+         [](const TransferOutcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
         {"an empty target", [] { return QString(); }, [] {},
-         [](const Outcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
+         [](const TransferOutcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
         {"a session the server does not know",
          [this] { return link().replace(tokens.sessionId, QStringLiteral("nobody")); }, [] {},
-         [](const Outcome &o) { return o.failures.first().isHttp(); }},
+         [](const TransferOutcome &o) { return o.failures.first().isHttp(); }},
         {"no access token", [this] { return link(); },
          [] { AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt); },
-         [](const Outcome &o) { return o.failures.first().isHttp(); }},
+         [](const TransferOutcome &o) { return o.failures.first().isHttp(); }},
         {"the server drops the stream after 5 frames", [this] { return link(); },
          [this] { server.settings().scenarios.dropStreamAfterFrames = 5; },
-         [](const Outcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
+         [](const TransferOutcome &o) { return o.failureReason() == strings::CommonStrings::communicationError(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         useConfig(streamConfig("full", 10, 10, 14));
         c.arrange();
-        Outcome outcome;
+        TransferOutcome outcome;
         FullStream stream(outcome.success(), outcome.failure());
         stream.send(test::ServerFixture::file(clips().frames150), c.target());
         EXPECT_EQ(outcome.count(), 0) << "reported inside send()";
@@ -234,7 +234,7 @@ TEST_F(StreamTest, AFrameThatCannotBeExtractedFailsAndCloses)
     QFile::remove(copy);
     ASSERT_TRUE(QFile::copy(clips().frames150, copy));
     useConfig(streamConfig("full", 10, 10, 14));
-    Outcome outcome;
+    TransferOutcome outcome;
     FullStream stream(outcome.success(), outcome.failure());
     stream.send(test::ServerFixture::file(copy), link());
     ASSERT_TRUE(waitUntil([&] { return stream.webSocket() != nullptr; }));  // the movie is open
@@ -263,10 +263,11 @@ protected:
         ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
         AppConfig::sharedInstance().setConfig(Config::decode(streamConfig("full", 10, 10, 14)));
     }
-    void TearDown() override { AppConfig::sharedInstance().setConfig(std::nullopt); }
+
+    test::SdkStateGuard state;
 
     // A session of either kind whose connection is opening.
-    std::unique_ptr<FullStream> start(bool compact, Outcome &outcome)
+    std::unique_ptr<FullStream> start(bool compact, TransferOutcome &outcome)
     {
         std::unique_ptr<FullStream> stream = compact
                                                  ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
@@ -305,7 +306,7 @@ TEST_F(StreamEventTest, PongsCountCloseOrAreIgnored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome outcome;
+        TransferOutcome outcome;
         std::unique_ptr<FullStream> stream = start(c.compact, outcome);
         for (const websocket::Pong &p : c.pongs)
             stream->didReceive(p, nullptr);
@@ -340,7 +341,7 @@ TEST_F(StreamEventTest, TheCancelledEventCountsOneMoreBeforeItJudges)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome outcome;
+        TransferOutcome outcome;
         std::unique_ptr<FullStream> stream = start(c.compact, outcome);
         ASSERT_EQ(stream->queue().size(), c.compact ? 10u : 150u);
         for (int i = 0; i < c.pongs; ++i)
@@ -382,7 +383,7 @@ TEST_F(StreamEventTest, EventsEndTheTransferOnceAndLaterOnesAreIgnored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome outcome;
+        TransferOutcome outcome;
         std::unique_ptr<FullStream> stream = start(false, outcome);
         stream->didReceive(c.event, nullptr);
         stream->didReceive(websocket::Cancelled{}, nullptr);
@@ -419,6 +420,7 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
         {"connect 0.0004", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0.0004}}}}, 1},
         {"connect 2.5", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2.5}}}}, 2500},
     };
+    test::SdkStateGuard state;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OauthInformation oauth;

@@ -1,22 +1,17 @@
 #pragma once
 
-#include "DevServer.h"
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
-#include "api/AppConfig.h"
-#include "api/AuthInterceptor.h"
 #include "core/MainQueue.h"
 #include "media/StreamStrategy.h"
-
-#include <QJsonObject>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
 
 // What a transfer reported, and on which thread.
-struct Outcome {
+struct TransferOutcome {
     int successes = 0;
     QList<Error> failures;
     bool offMainQueue = false;
@@ -54,41 +49,5 @@ inline void drainMainQueue()
         waitUntil([&done] { return done; });
     }
 }
-
-// A development server with one registered user whose access token the SDK holds, and the
-// configuration store set from a Config object; both stores are cleared afterwards.
-class ServerFixture : public ::testing::Test {
-protected:
-    devserver::DevServer server;
-    devserver::DevServer::Tokens tokens;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.listen());
-        signIn();
-    }
-    // Registers a user and hands its access token to the SDK.
-    void signIn()
-    {
-        tokens = server.registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-    }
-    void TearDown() override
-    {
-        AppConfig::sharedInstance().setConfig(std::nullopt);
-        AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
-    }
-
-    // Serves `config` and stores it as the SDK's configuration.
-    void useConfig(const QJsonObject &config)
-    {
-        server.settings().config = config;
-        AppConfig::sharedInstance().setConfig(Config::decode(config));
-    }
-    QString link() const { return server.livenessLink(tokens.sessionId); }
-    static QUrl file(const QString &path) { return QUrl::fromLocalFile(path); }
-};
 
 } // namespace kelvo::test

@@ -18,7 +18,7 @@ namespace {
 
 using test::clips;
 using test::drainMainQueue;
-using test::Outcome;
+using test::TransferOutcome;
 using test::waitUntil;
 
 class UploadVideoTest : public test::ServerFixture {
@@ -28,14 +28,8 @@ protected:
         test::ServerFixture::SetUp();
         useConfig({{"recordingMode", "video"}});
     }
-    void script(int status, const QByteArray &body)
-    {
-        devserver::ScriptedReply reply;
-        reply.path = QStringLiteral("/upload");
-        reply.status = status;
-        reply.body = body;
-        server.settings().scenarios.scripted.append(reply);
-    }
+    // Scripts the next answer to the upload address.
+    void scriptUpload(int status, const QByteArray &body) { script(QStringLiteral("/upload"), status, body); }
 };
 
 TEST_F(UploadVideoTest, SendsTheWholeFileAndJudgesTheReplyByItsStatus)
@@ -48,22 +42,22 @@ TEST_F(UploadVideoTest, SendsTheWholeFileAndJudgesTheReplyByItsStatus)
     };
     const Case cases[] = {
         {"200 from the server", [] {}, true, QString()},
-        {"201 with a message", [this] { script(201, R"({"status": 201, "message": "Accepted later"})"); }, false,
+        {"201 with a message", [this] { scriptUpload(201, R"({"status": 201, "message": "Accepted later"})"); }, false,
          QStringLiteral("Accepted later")},
-        {"a message without status", [this] { script(200, R"({"message": "No verdict"})"); }, false,
+        {"a message without status", [this] { scriptUpload(200, R"({"message": "No verdict"})"); }, false,
          QStringLiteral("No verdict")},
-        {"status 200 without message", [this] { script(200, R"({"status": 200})"); }, true, QString()},
-        {"status 500 in the body", [this] { script(200, R"({"status": 500})"); }, false, QString()},
-        {"a body that is not a reply record", [this] { script(200, "<html>busy</html>"); }, false,
+        {"status 200 without message", [this] { scriptUpload(200, R"({"status": 200})"); }, true, QString()},
+        {"status 500 in the body", [this] { scriptUpload(200, R"({"status": 500})"); }, false, QString()},
+        {"a body that is not a reply record", [this] { scriptUpload(200, "<html>busy</html>"); }, false,
          LocalizeStrings::CommonStrings::communicationError()},
-        {"an HTTP failure", [this] { script(520, "{}"); }, false, std::nullopt},
+        {"an HTTP failure", [this] { scriptUpload(520, "{}"); }, false, std::nullopt},
     };
     const qint64 fileSize = QFileInfo(clips().frames150).size();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.clearLogs();
         c.arrange();
-        Outcome outcome;
+        TransferOutcome outcome;
         UploadVideo upload(outcome.success(), outcome.failure());
         upload.send(file(clips().frames150), link());
         ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(30)));
@@ -94,7 +88,7 @@ TEST_F(UploadVideoTest, SendsTheWholeFileAndJudgesTheReplyByItsStatus)
 
 TEST_F(UploadVideoTest, AFileThatCannotBeReadFailsAndSendsNothing)
 {
-    Outcome outcome;
+    TransferOutcome outcome;
     UploadVideo upload(outcome.success(), outcome.failure());
     upload.send(file(QStringLiteral("/nonexistent/clip.mp4")), link());
     EXPECT_EQ(outcome.count(), 0) << "reported inside send()";
@@ -108,7 +102,7 @@ TEST_F(UploadVideoTest, AFileThatCannotBeReadFailsAndSendsNothing)
 TEST_F(UploadVideoTest, NothingIsReportedOnceTheStrategyHasGone)
 {
     server.settings().scenarios.delaysMs.insert(QStringLiteral("/upload"), 200);
-    Outcome outcome;
+    TransferOutcome outcome;
     {
         UploadVideo upload(outcome.success(), outcome.failure());
         upload.send(file(clips().frames150), link());
@@ -122,7 +116,7 @@ TEST_F(UploadVideoTest, NothingIsReportedOnceTheStrategyHasGone)
 TEST_F(UploadVideoTest, ASecondSendDropsTheUploadStillRunning)
 {
     server.settings().scenarios.delaysMs.insert(QStringLiteral("/upload"), 300);
-    Outcome outcome;
+    TransferOutcome outcome;
     UploadVideo upload(outcome.success(), outcome.failure());
     upload.send(file(clips().frames150), link());
     test::spin(std::chrono::milliseconds(50));
@@ -143,19 +137,18 @@ TEST_F(UploadVideoTest, AnExpiredTokenIsRefreshedAndTheWholeFileSentAgain)
     const QByteArray bytes = clip.readAll();
     struct Case {
         const char *name;
-        std::function<void(Outcome &)> start;
+        std::function<void(TransferOutcome &)> start;
     };
-    AppConfig::sharedInstance().setServerPath(server.baseUrl());  // where the refresh goes
     std::unique_ptr<UploadVideo> strategy;
     UploadService service;
     const Case cases[] = {
         {"the strategy, from the file",
-         [&](Outcome &outcome) {
+         [&](TransferOutcome &outcome) {
              strategy = std::make_unique<UploadVideo>(outcome.success(), outcome.failure());
              strategy->send(file(clips().frames150), link());
          }},
         {"the service, from memory",
-         [&](Outcome &outcome) {
+         [&](TransferOutcome &outcome) {
              service.uploadVideo(
                  link(), bytes,
                  [&outcome](std::optional<StringResponse> reply) {
@@ -176,7 +169,7 @@ TEST_F(UploadVideoTest, AnExpiredTokenIsRefreshedAndTheWholeFileSentAgain)
         server.expireAccessTokens();
         server.clearLogs();
 
-        Outcome outcome;
+        TransferOutcome outcome;
         c.start(outcome);
         ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(30)));
         drainMainQueue();
@@ -199,7 +192,6 @@ TEST_F(UploadVideoTest, AnExpiredTokenIsRefreshedAndTheWholeFileSentAgain)
         EXPECT_TRUE(server.uploads().first().decoded) << server.uploads().first().error.toStdString();
         signIn();
     }
-    AppConfig::sharedInstance().setServerPath(QString());
 }
 
 TEST(RecordingManager, ChoosesOneStrategyByModeAndKeepsIt)
@@ -234,17 +226,17 @@ TEST(RecordingManager, ChoosesOneStrategyByModeAndKeepsIt)
         {{{"recordingMode", "compact"}}, RecordingMode::compact},
         {{{"recordingMode", "full"}}, RecordingMode::full},
     };
+    test::SdkStateGuard state;
     for (const auto &m : modes) {
         AppConfig::sharedInstance().setConfig(m.config.isEmpty() ? std::nullopt : Config::decode(m.config));
         EXPECT_EQ(RecordingManager::configuredMode(), m.mode);
     }
-    AppConfig::sharedInstance().setConfig(std::nullopt);
 }
 
 TEST_F(UploadVideoTest, TheStrategyKeepsTheCallbacksItWasMadeWith)
 {
-    Outcome before;
-    Outcome after;
+    TransferOutcome before;
+    TransferOutcome after;
     RecordingManager manager(RecordingMode::video, before.success(), before.failure());
     manager.send(file(clips().frames150), link());
     manager.setSuccessCallback(after.success());

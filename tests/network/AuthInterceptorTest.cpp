@@ -57,7 +57,7 @@ protected:
     // Tokens the server knows, stored as a registration would store them.
     devserver::DevServer::Tokens signIn()
     {
-        const auto tokens = server().registerUser();
+        const auto tokens = server.registerUser();
         OauthInformation info;
         info.accessToken = tokens.accessToken;
         info.refreshToken = tokens.refreshToken;
@@ -123,11 +123,11 @@ TEST_F(AuthInterceptorTest, RegistrationGoesWithoutAuthorizationAndLaterCallsCar
     awaitCalls(result->calls);
     EXPECT_TRUE(result->record);
 
-    const auto registration = server().requestsTo("/users");
+    const auto registration = server.requestsTo("/users");
     ASSERT_EQ(registration.size(), 1);
     EXPECT_FALSE(registration[0].headers.isEmpty());
     EXPECT_TRUE(registration[0].header("Authorization").isEmpty());
-    const auto identified = server().requestsTo("/identify");
+    const auto identified = server.requestsTo("/identify");
     ASSERT_EQ(identified.size(), 1);
     EXPECT_EQ(identified[0].header("Authorization"), "bearer " + reply->message->oauthInformation->accessToken->toUtf8());
     EXPECT_NE(identified[0].status, 401);
@@ -137,14 +137,14 @@ TEST_F(AuthInterceptorTest, RegistrationGoesWithoutAuthorizationAndLaterCallsCar
 TEST_F(AuthInterceptorTest, An401RefreshesOnceAndResendsWithTheNewBearer)
 {
     const auto tokens = signIn();
-    server().expireAccessTokens();
+    server.expireAccessTokens();
 
     IdentifyService service;
     auto result = identify(service);
     awaitCalls(result->calls);
     ASSERT_TRUE(result->record) << (result->error ? result->error->localizedDescription().toStdString() : "");
 
-    const auto sent = server().requests();
+    const auto sent = server.requests();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].path, "/identify");
     EXPECT_EQ(sent[0].status, 401);
@@ -170,14 +170,14 @@ TEST_F(AuthInterceptorTest, An401RefreshesOnceAndResendsWithTheNewBearer)
 // stored tokens stay, and no second refresh starts.
 TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTokens)
 {
-    const auto tokenReply = [](int status, QByteArray body, bool drop) {
-        return [=] {
+    const auto tokenReply = [this](int status, QByteArray body, bool drop) {
+        return [this, status, body, drop] {
             devserver::ScriptedReply reply;
             reply.path = "/oauth/token";
             reply.status = status;
             reply.body = body;
             reply.dropConnection = drop;
-            sharedServer().settings().scenarios.scripted.append(reply);
+            server.settings().scenarios.scripted.append(reply);
         };
     };
     struct Case {
@@ -185,9 +185,9 @@ TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTok
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"refused with 401", [] { sharedServer().settings().scenarios.refuseRefresh = true; }},
+        {"refused with 401", [this] { server.settings().scenarios.refuseRefresh = true; }},
         {"answered 500, an accepted body without tokens",
-         [] { sharedServer().settings().scenarios.http500Paths = QStringList{"/oauth/token"}; }},
+         [this] { server.settings().scenarios.http500Paths = QStringList{"/oauth/token"}; }},
         {"answered 400 invalid_grant", tokenReply(400, R"({"error":"invalid_grant"})", false)},
         {"answered 200 with a body that is no JSON", tokenReply(200, "<html>maintenance</html>", false)},
         {"answered 520", tokenReply(520, {}, false)},
@@ -195,10 +195,10 @@ TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTok
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        nextCase();
         signIn();
         const auto before = AuthInterceptor::sharedInstance().oauthInformation();
-        server().expireAccessTokens();
+        server.expireAccessTokens();
         c.arrange();
 
         IdentifyService service;
@@ -207,8 +207,8 @@ TEST_F(AuthInterceptorTest, AFailedRefreshDeliversTheOriginalErrorAndKeepsTheTok
         EXPECT_EQ(result->calls, 1);
         EXPECT_FALSE(result->record);
         EXPECT_EQ(statusOfFailure(*result), 401);
-        EXPECT_EQ(server().requestsTo("/oauth/token").size(), 1);
-        EXPECT_EQ(server().requestsTo("/identify").size(), 1);
+        EXPECT_EQ(server.requestsTo("/oauth/token").size(), 1);
+        EXPECT_EQ(server.requestsTo("/identify").size(), 1);
         EXPECT_EQ(AuthInterceptor::sharedInstance().oauthInformation(), before);
     }
 }
@@ -223,8 +223,8 @@ TEST_F(AuthInterceptorTest, WithoutARefreshTokenNoTokenRequestIsSent)
     auto result = identify(service);
     awaitCalls(result->calls);
     EXPECT_EQ(statusOfFailure(*result), 401);
-    EXPECT_TRUE(server().requestsTo("/oauth/token").isEmpty());
-    EXPECT_EQ(server().requestsTo("/identify").size(), 1);
+    EXPECT_TRUE(server.requestsTo("/oauth/token").isEmpty());
+    EXPECT_EQ(server.requestsTo("/identify").size(), 1);
 
     std::optional<bool> refreshed;
     AuthInterceptor::sharedInstance().refreshToken([&](bool ok) { refreshed = ok; });
@@ -240,8 +240,8 @@ TEST_F(AuthInterceptorTest, ASecond401AfterTheResendIsAFailure)
     auto result = identify(service);
     awaitCalls(result->calls);
     EXPECT_EQ(statusOfFailure(*result), 401);
-    EXPECT_EQ(server().requestsTo("/identify").size(), 2);
-    EXPECT_EQ(server().requestsTo("/oauth/token").size(), 1);
+    EXPECT_EQ(server.requestsTo("/identify").size(), 2);
+    EXPECT_EQ(server.requestsTo("/oauth/token").size(), 1);
 }
 
 TEST_F(AuthInterceptorTest, AnOrdinaryErrorBodyNeverReachesTheRefresh)
@@ -258,16 +258,16 @@ TEST_F(AuthInterceptorTest, AnOrdinaryErrorBodyNeverReachesTheRefresh)
         ASSERT_TRUE(record);
         EXPECT_EQ(record->status, status);
     }
-    EXPECT_TRUE(server().requestsTo("/oauth/token").isEmpty());
+    EXPECT_TRUE(server.requestsTo("/oauth/token").isEmpty());
 }
 
 // Several requests rejected with 401 at the same time share one refresh and are all resent.
 TEST_F(AuthInterceptorTest, Concurrent401sShareOneRefresh)
 {
     signIn();
-    server().expireAccessTokens();
+    server.expireAccessTokens();
     // Hold the token reply back so that every 401 arrives while the refresh is in flight.
-    server().settings().scenarios.delaysMs["/oauth/token"] = 300;
+    server.settings().scenarios.delaysMs["/oauth/token"] = 300;
 
     std::vector<IdentifyService> services(4);
     std::vector<std::shared_ptr<CallResult>> results;
@@ -276,10 +276,10 @@ TEST_F(AuthInterceptorTest, Concurrent401sShareOneRefresh)
     for (const auto &result : results)
         awaitCalls(result->calls);
 
-    EXPECT_EQ(server().requestsTo("/oauth/token").size(), 1);
+    EXPECT_EQ(server.requestsTo("/oauth/token").size(), 1);
     const QByteArray renewed = "bearer " + storedAccessToken().toUtf8();
     int resent = 0;
-    for (const auto &record : server().requestsTo("/identify")) {
+    for (const auto &record : server.requestsTo("/identify")) {
         if (record.status != 401) {
             ++resent;
             EXPECT_EQ(record.header("Authorization"), renewed);
@@ -297,8 +297,8 @@ TEST_F(AuthInterceptorTest, Concurrent401sShareOneRefresh)
 TEST_F(AuthInterceptorTest, ALate401WithAReplacedTokenIsResentWithoutAnotherRefresh)
 {
     const auto tokens = signIn();
-    server().expireAccessTokens();
-    server().settings().scenarios.delaysMs["/livenessCheck"] = 600;
+    server.expireAccessTokens();
+    server.settings().scenarios.delaysMs["/livenessCheck"] = 600;
 
     LivenessService slow;
     int slowCalls = 0;
@@ -311,8 +311,8 @@ TEST_F(AuthInterceptorTest, ALate401WithAReplacedTokenIsResentWithoutAnotherRefr
     ASSERT_TRUE(fastResult->record);
     awaitCalls(slowCalls);
     ASSERT_TRUE(slowRecord);
-    EXPECT_EQ(server().requestsTo("/oauth/token").size(), 1);
-    const auto checks = server().requestsTo("/livenessCheck");
+    EXPECT_EQ(server.requestsTo("/oauth/token").size(), 1);
+    const auto checks = server.requestsTo("/livenessCheck");
     ASSERT_EQ(checks.size(), 2);
     EXPECT_EQ(checks[0].header("Authorization"), "bearer " + tokens.accessToken.toUtf8());
     EXPECT_EQ(checks[1].header("Authorization"), "bearer " + storedAccessToken().toUtf8());
@@ -323,16 +323,16 @@ TEST_F(AuthInterceptorTest, TheApplicationCredentialsAreASetting)
     EXPECT_EQ(ClientCredentials::basicAuthorization(), defaultBasic);
     Settings::setValue(ClientCredentials::identifierKey, "integrator");
     Settings::setValue(ClientCredentials::passwordKey, "s3cret:with colon");
-    server().settings().clientId = "integrator";
-    server().settings().clientSecret = "s3cret:with colon";
+    server.settings().clientId = "integrator";
+    server.settings().clientSecret = "s3cret:with colon";
 
     signIn();
-    server().expireAccessTokens();
+    server.expireAccessTokens();
     IdentifyService service;
     auto result = identify(service);
     awaitCalls(result->calls);
     EXPECT_TRUE(result->record);
-    const auto refreshes = server().requestsTo("/oauth/token");
+    const auto refreshes = server.requestsTo("/oauth/token");
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].header("Authorization"), "Basic " + QByteArray("integrator:s3cret:with colon").toBase64());
 }
@@ -341,7 +341,7 @@ TEST_F(AuthInterceptorTest, NoTokenReachesTheConsole)
 {
     ConsoleCapture console;
     auto tokens = signIn();
-    server().expireAccessTokens();
+    server.expireAccessTokens();
     {
         IdentifyService service;
         auto ok = identify(service);
@@ -349,8 +349,8 @@ TEST_F(AuthInterceptorTest, NoTokenReachesTheConsole)
         ASSERT_TRUE(ok->record);
     }
     const auto renewed = AuthInterceptor::sharedInstance().oauthInformation();
-    server().expireAccessTokens();
-    server().settings().scenarios.refuseRefresh = true;
+    server.expireAccessTokens();
+    server.settings().scenarios.refuseRefresh = true;
     {
         IdentifyService service;
         auto failed = identify(service);

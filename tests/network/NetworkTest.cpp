@@ -49,7 +49,7 @@ TEST_F(NetworkAcceptance, StatusCodesSplitIntoBodiesAndFailuresByMethod)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.method << " " << c.status);
-        server().clearLogs();
+        server.clearLogs();
         const QByteArray body = c.status == 204 ? QByteArray() : R"({"status":)" + QByteArray::number(c.status) + "}";
         script("/identify", c.status, body);
         RecordingInterceptor interceptor;
@@ -62,7 +62,7 @@ TEST_F(NetworkAcceptance, StatusCodesSplitIntoBodiesAndFailuresByMethod)
         else
             request = network.upload("/identify", {}, {}, "bytes", "file", "file.jpg", "image/jpeg");
 
-        const Outcome outcome = await(request);
+        const RequestOutcome outcome = await(request);
         ASSERT_TRUE(outcome.result);
         EXPECT_TRUE(outcome.onMainThread);
         EXPECT_EQ(outcome.result->statusCode, c.status);
@@ -79,7 +79,7 @@ TEST_F(NetworkAcceptance, StatusCodesSplitIntoBodiesAndFailuresByMethod)
             EXPECT_EQ(interceptor.offered[0].retryCount, 0);
             EXPECT_EQ(interceptor.offered[0].responseBody, body);
         }
-        EXPECT_EQ(server().requestsTo("/identify").size(), 1);
+        EXPECT_EQ(server.requestsTo("/identify").size(), 1);
     }
 }
 
@@ -93,14 +93,14 @@ TEST_F(NetworkAcceptance, RetryGoesThroughTheAdapterAgainAndCountsItsAttempts)
     };
     Network network(sessionWith(&interceptor), base());
 
-    const Outcome outcome = await(network.get("/identify"));
+    const RequestOutcome outcome = await(network.get("/identify"));
     ASSERT_TRUE(outcome.result && outcome.result->isSuccess());
     EXPECT_EQ(outcome.calls, 1);
     ASSERT_EQ(interceptor.offered.size(), 2u);
     EXPECT_EQ(interceptor.offered[0].retryCount, 0);
     EXPECT_EQ(interceptor.offered[1].retryCount, 1);
     EXPECT_EQ(interceptor.adapted, 3);
-    const auto sent = server().requestsTo("/identify");
+    const auto sent = server.requestsTo("/identify");
     ASSERT_EQ(sent.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(sent[i].header("X-Adapted"), QByteArray::number(i + 1));
@@ -111,11 +111,11 @@ TEST_F(NetworkAcceptance, ATransportFailureReachesTheRetrierWithoutAStatus)
     devserver::ScriptedReply cut;
     cut.path = "/identify";
     cut.dropConnection = true;
-    server().settings().scenarios.scripted.append(cut);
+    server.settings().scenarios.scripted.append(cut);
     RecordingInterceptor interceptor;
     Network network(sessionWith(&interceptor), base());
 
-    const Outcome outcome = await(network.get("/identify"));
+    const RequestOutcome outcome = await(network.get("/identify"));
     ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
     EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::Transport);
     ASSERT_EQ(interceptor.offered.size(), 1u);
@@ -142,8 +142,8 @@ TEST_F(NetworkAcceptance, TheBodyTextFollowsTheReplysCharset)
         reply.path = "/identify";
         reply.body = c.body;
         reply.contentType = c.contentType;
-        server().settings().scenarios.scripted.append(reply);
-        const Outcome outcome = await(network.get("/identify"));
+        server.settings().scenarios.scripted.append(reply);
+        const RequestOutcome outcome = await(network.get("/identify"));
         ASSERT_TRUE(outcome.result && outcome.result->isSuccess());
         EXPECT_EQ(*outcome.result->value(), c.text);
     }
@@ -172,16 +172,16 @@ TEST_F(NetworkAddress, BaseAndPathAreJoinedAsPlainText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.base.toStdString() + " + " + c.path.toStdString());
-        server().clearLogs();
+        server.clearLogs();
         RecordingInterceptor interceptor;
         Network network(sessionWith(&interceptor), c.base);
-        const Outcome outcome = await(network.get(c.path));
+        const RequestOutcome outcome = await(network.get(c.path));
         ASSERT_TRUE(outcome.result);
         ASSERT_EQ(interceptor.adaptedUrls.size(), 1u);
         EXPECT_EQ(interceptor.adaptedUrls[0].toString(), c.joined);
-        ASSERT_EQ(server().requests().size(), 1);
+        ASSERT_EQ(server.requests().size(), 1);
         if (c.onTheWire) {
-            EXPECT_EQ(server().requests()[0].path, *c.onTheWire);
+            EXPECT_EQ(server.requests()[0].path, *c.onTheWire);
         }
     }
 }
@@ -192,12 +192,12 @@ TEST_F(NetworkAddress, AnAddressThatIsNoUrlFailsWithoutSending)
         SCOPED_TRACE(address.toStdString());
         RecordingInterceptor interceptor;
         Network network(sessionWith(&interceptor), QString());
-        const Outcome outcome = await(network.get(address));
+        const RequestOutcome outcome = await(network.get(address));
         ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::InvalidUrl);
         EXPECT_EQ(outcome.calls, 1);
     }
-    EXPECT_TRUE(server().requests().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 class NetworkParameters : public NetworkTest {};
@@ -213,7 +213,7 @@ TEST_F(NetworkParameters, EachEncodingPutsParametersWhereItSays)
     await(network.post("/identify", ParameterEncoding::json, headers, params));
     await(network.put("/identify", ParameterEncoding::urlQueryString, headers, params));
 
-    const auto sent = server().requestsTo("/identify");
+    const auto sent = server.requestsTo("/identify");
     ASSERT_EQ(sent.size(), 4);
     for (const auto &record : sent)
         EXPECT_EQ(record.header("X-Custom"), "value");
@@ -240,10 +240,10 @@ TEST_F(NetworkParameters, AnUploadSendsOnePartAndNeitherHeadersNorParameters)
     Network network(sessionWith(nullptr), base());
     static const char bytes[] = "\xff\xd8 jpeg \r\n--not-a-boundary\r\n bytes";
     const QByteArray data(bytes, sizeof bytes - 1);
-    const Outcome outcome = await(network.upload("/identify", {{"X-Custom", "value"}}, {{"extra", "field"}}, data,
+    const RequestOutcome outcome = await(network.upload("/identify", {{"X-Custom", "value"}}, {{"extra", "field"}}, data,
                                                  "file", "file.jpg", "image/jpeg"));
     ASSERT_TRUE(outcome.result);
-    const auto sent = server().requestsTo("/identify");
+    const auto sent = server.requestsTo("/identify");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_TRUE(sent[0].header("X-Custom").isEmpty());
@@ -269,14 +269,14 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         double resourceTimeout;
     };
     const Case cases[] = {{"request", 0.3, 60}, {"resource", 60, 0.3}};
-    server().settings().scenarios.delaysMs["/identify"] = 3000;
+    server.settings().scenarios.delaysMs["/identify"] = 3000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingInterceptor interceptor;
         Network network(sessionWith(&interceptor, c.requestTimeout, c.resourceTimeout), base());
         QElapsedTimer clock;
         clock.start();
-        const Outcome outcome = await(network.get("/identify"));
+        const RequestOutcome outcome = await(network.get("/identify"));
         ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::TimedOut);
         EXPECT_LT(clock.elapsed(), 2500);  // well before the reply would have come
@@ -284,24 +284,24 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         EXPECT_EQ(interceptor.offered[0].statusCode, 0);
     }
     // The server logs a held-back request when it answers: let it finish here.
-    EXPECT_TRUE(waitUntil([&] { return server().requestsTo("/identify").size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return server.requestsTo("/identify").size() == 2; }));
 }
 
 TEST_F(NetworkTimeouts, AReplyWithinTheTimeOutsArrives)
 {
-    server().settings().scenarios.delaysMs["/identify"] = 200;
+    server.settings().scenarios.delaysMs["/identify"] = 200;
     Network network(sessionWith(nullptr, 5, 5), base());
-    const Outcome outcome = await(network.get("/identify"));
+    const RequestOutcome outcome = await(network.get("/identify"));
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->statusCode, 401); // the server's own answer: no bearer token
 }
 
 TEST_F(NetworkTimeouts, DestroyingTheSessionCancelsWhatIsRunning)
 {
-    server().settings().scenarios.delaysMs["/identify"] = 1000;
+    server.settings().scenarios.delaysMs["/identify"] = 1000;
     auto network = std::make_unique<Network>(sessionWith(nullptr), base());
     auto request = network->get("/identify");
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<RequestOutcome>();
     request->responseString([outcome](const HttpStringResult &result) {
         outcome->result = result;
         ++outcome->calls;
@@ -312,7 +312,7 @@ TEST_F(NetworkTimeouts, DestroyingTheSessionCancelsWhatIsRunning)
     EXPECT_EQ(outcome->result->error()->kind, HttpError::Kind::Cancelled);
     // The request may or may not have left before the session went; if it did, the server logs
     // it when its held-back answer is due. Let that happen here rather than in a later test.
-    waitUntil([&] { return server().requestsTo("/identify").size() == 1; }, std::chrono::milliseconds(1500));
+    waitUntil([&] { return server.requestsTo("/identify").size() == 1; }, std::chrono::milliseconds(1500));
 }
 
 // An upload under way when its session goes is stopped on the wire, not only forgotten: the peer
@@ -412,7 +412,7 @@ HbH7+ov3rrJRup/Yb3759i8=
 
     RecordingInterceptor interceptor;
     Network network(sessionWith(&interceptor), QStringLiteral("https://127.0.0.1:%1").arg(tls.serverPort()));
-    const Outcome outcome = await(network.get("/identify"));
+    const RequestOutcome outcome = await(network.get("/identify"));
     ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
     EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::Transport);
     EXPECT_EQ(outcome.result->statusCode, 0);

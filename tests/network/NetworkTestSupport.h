@@ -1,12 +1,11 @@
 #pragma once
 
-#include "DevServer.h"
+#include "ConsoleCapture.h"
+#include "ServerFixture.h"
 #include "TestSupport.h"
 #include "api/network/HttpSession.h"
 
 #include <gtest/gtest.h>
-
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -14,18 +13,15 @@
 
 namespace kelvo::test {
 
-// One development server for the whole program, reset before each test.
-devserver::DevServer &sharedServer();
-
 // What a request ended with, and how its handler was called.
-struct Outcome {
+struct RequestOutcome {
     std::optional<HttpStringResult> result;
     int calls = 0;
     bool onMainThread = false;
 };
 
 // Attaches a handler and waits for it. The handler is expected once, on the main queue.
-Outcome await(const std::shared_ptr<DataRequest> &request);
+RequestOutcome await(const std::shared_ptr<DataRequest> &request);
 
 // Waits for a service callback: `done` counts the calls of success and failure together.
 void awaitCalls(const int &calls, int expected = 1);
@@ -45,27 +41,11 @@ public:
     std::function<RetryResult(const FailedRequest &)> answer = [](const FailedRequest &) { return RetryResult::doNotRetry; };
 };
 
-// Collects the "kelvo" console lines while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    QStringList lines() const;
-};
-
-// Resets the shared server, the server address, the stored configuration and tokens, and the
-// reachability simulation; settings go to a sandbox.
-class NetworkTest : public ::testing::Test {
+// A server of the test's own and the SDK's state reset, without tokens: these tests register and
+// refresh themselves.
+class NetworkTest : public ServerFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    devserver::DevServer &server() { return sharedServer(); }
-    QString base() { return sharedServer().baseUrl(); }
-    // Scripts the next `count` replies to `path`.
-    void script(const QString &path, int status, const QByteArray &body, int count = 1);
-
-    SettingsSandbox m_settings;
+    NetworkTest() : ServerFixture(SignIn::no) {}
 };
 
 } // namespace kelvo::test

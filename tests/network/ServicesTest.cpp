@@ -74,7 +74,7 @@ class ServicesTest : public NetworkTest {
 protected:
     void signIn()
     {
-        const auto tokens = server().registerUser();
+        const auto tokens = server.registerUser();
         OauthInformation info;
         info.accessToken = tokens.accessToken;
         info.refreshToken = tokens.refreshToken;
@@ -140,7 +140,7 @@ TEST_F(ServicesTest, TheNetworkIsBuiltOnceAndKeepsTheAddressOfItsFirstUse)
 TEST_F(ServicesTest, TheLivenessTimeOutEndsASlowCheck)
 {
     signIn();
-    server().settings().scenarios.delaysMs["/livenessCheck"] = 1500;
+    server.settings().scenarios.delaysMs["/livenessCheck"] = 1500;
     LivenessService service(timeouts(0.3, {}, 60));
     Callbacks<StringResponse> callbacks;
     service.checkLiveness(callbacks.success(), callbacks.failure());
@@ -148,7 +148,7 @@ TEST_F(ServicesTest, TheLivenessTimeOutEndsASlowCheck)
     ASSERT_TRUE(callbacks.error && callbacks.error->http());
     EXPECT_EQ(callbacks.error->http()->kind, HttpError::Kind::TimedOut);
     // The server logs a held-back request when it answers: let it finish here.
-    EXPECT_TRUE(waitUntil([&] { return server().requestsTo("/livenessCheck").size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return server.requestsTo("/livenessCheck").size() == 1; }));
 }
 
 TEST_F(ServicesTest, RegistrationSendsTheIdentityAsJsonAndDecodesTheEnvelope)
@@ -162,7 +162,7 @@ TEST_F(ServicesTest, RegistrationSendsTheIdentityAsJsonAndDecodesTheEnvelope)
     EXPECT_TRUE(callbacks.record->message->config);
     EXPECT_TRUE(callbacks.record->message->oauthInformation);
 
-    const auto sent = server().requestsTo("/users");
+    const auto sent = server.requestsTo("/users");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
@@ -172,14 +172,14 @@ TEST_F(ServicesTest, RegistrationSendsTheIdentityAsJsonAndDecodesTheEnvelope)
 
 TEST_F(ServicesTest, RegistrationOutOfServiceIsARecordWithItsStatus)
 {
-    server().settings().scenarios.outOfService = true;
+    server.settings().scenarios.outOfService = true;
     UserService service;
     Callbacks<BaseResponse<Register>> callbacks;
     service.registerUser("0000000000", "AB-123", callbacks.success(), callbacks.failure());
     callbacks.wait();
     ASSERT_TRUE(callbacks.record);
     EXPECT_EQ(callbacks.record->status, 503);
-    EXPECT_EQ(callbacks.record->error, server().settings().scenarios.outOfServiceMessage);
+    EXPECT_EQ(callbacks.record->error, server.settings().scenarios.outOfServiceMessage);
     EXPECT_FALSE(callbacks.record->message);
 }
 
@@ -193,7 +193,7 @@ TEST_F(ServicesTest, AFailedRegistrationPrintsOneLineAndCallsTheFailure)
     callbacks.wait();
     ASSERT_TRUE(callbacks.error && callbacks.error->http());
     EXPECT_EQ(callbacks.error->http()->statusCode, 520);
-    EXPECT_EQ(server().requestsTo("/users").size(), 1);
+    EXPECT_EQ(server.requestsTo("/users").size(), 1);
     const QStringList lines = console.lines().filter("520");
     EXPECT_EQ(lines.size(), 1);
     EXPECT_FALSE(lines.join("").contains("0000000000"));
@@ -219,7 +219,7 @@ TEST_F(ServicesTest, TheLinkAndTheChecksDecodeTheirRecords)
 
     for (const char *path : {"/link/liveness", "/livenessCheck", "/identify"}) {
         SCOPED_TRACE(path);
-        const auto sent = server().requestsTo(path);
+        const auto sent = server.requestsTo(path);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent[0].method, "GET");
         EXPECT_TRUE(sent[0].query.isEmpty());
@@ -275,7 +275,7 @@ TEST_F(ServicesTest, ASignatureUploadIsOneJpegPartAndFailsOutsideTwoHundreds)
     ok.wait();
     ASSERT_TRUE(ok.record) << (ok.error ? ok.error->localizedDescription().toStdString() : "");
 
-    const auto sent = server().requestsTo("/file/uploadSignature");
+    const auto sent = server.requestsTo("/file/uploadSignature");
     ASSERT_EQ(sent.size(), 1);
     const auto parts = devserver::parseMultipart(sent[0].header("Content-Type"), sent[0].body);
     ASSERT_TRUE(parts);
@@ -295,8 +295,8 @@ TEST_F(ServicesTest, ASignatureUploadIsOneJpegPartAndFailsOutsideTwoHundreds)
         EXPECT_EQ(failed.error->http()->statusCode, status);
     }
     // Offered to the interceptor and not sent again.
-    EXPECT_EQ(server().requestsTo("/file/uploadSignature").size(), 3);
-    EXPECT_TRUE(server().requestsTo("/oauth/token").isEmpty());
+    EXPECT_EQ(server.requestsTo("/file/uploadSignature").size(), 3);
+    EXPECT_TRUE(server.requestsTo("/oauth/token").isEmpty());
 }
 
 TEST_F(ServicesTest, AVideoUploadGoesToTheFullAddressItIsGiven)
@@ -311,7 +311,7 @@ TEST_F(ServicesTest, AVideoUploadGoesToTheFullAddressItIsGiven)
     ASSERT_TRUE(callbacks.record);
     EXPECT_EQ(callbacks.record->message, "stored");
 
-    const auto sent = server().requestsTo("/upload/elsewhere");
+    const auto sent = server.requestsTo("/upload/elsewhere");
     ASSERT_EQ(sent.size(), 1);
     const auto parts = devserver::parseMultipart(sent[0].header("Content-Type"), sent[0].body);
     ASSERT_TRUE(parts && parts->size() == 1);

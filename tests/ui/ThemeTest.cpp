@@ -1,3 +1,4 @@
+#include "ConsoleCapture.h"
 #include "TestSupport.h"
 
 #include "core/Settings.h"
@@ -8,7 +9,6 @@
 #include "ui/theme/ThemeManager.h"
 
 #include <QFontInfo>
-#include <QLoggingCategory>
 #include <QFontMetrics>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -122,42 +122,7 @@ TEST_F(Themes, ApplyingAThemeSetsTheAppearanceDefaults)
 // The font registration's four failures, each a single console line.
 class FontRegistration : public ::testing::Test {
 protected:
-    static QStringList &lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-    static void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (QByteArray(context.category) == "kelvo")
-            lines().append(message);
-    }
-    // The lines are heard even where the host (or the environment) silenced the category.
-    static void hearKelvo(QLoggingCategory *category)
-    {
-        if (QByteArray(category->categoryName()) == "kelvo")
-            category->setEnabled(QtInfoMsg, true);
-        else if (previousFilter())
-            previousFilter()(category);
-    }
-    static QLoggingCategory::CategoryFilter &previousFilter()
-    {
-        static QLoggingCategory::CategoryFilter filter = nullptr;
-        return filter;
-    }
-    void SetUp() override
-    {
-        lines().clear();
-        previous = qInstallMessageHandler(capture);
-        previousFilter() = QLoggingCategory::installFilter(hearKelvo);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::installFilter(previousFilter());
-    }
-
-    QtMessageHandler previous = nullptr;
+    ConsoleCapture console;
     QTemporaryDir dir;
 };
 
@@ -184,14 +149,14 @@ TEST_F(FontRegistration, EachFailureIsReportedAndLeavesTheFontUnregistered)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.file);
-        lines().clear();
+        console.clear();
         EXPECT_FALSE(registerFont(QString::fromUtf8(test.file), dir.path()));
-        EXPECT_EQ(lines(), QStringList{QString::fromUtf8(test.line)});
+        EXPECT_EQ(console.lines(), QStringList{QString::fromUtf8(test.line)});
         EXPECT_FALSE(registeredFamily(QString::fromUtf8(test.file), dir.path()));
         // Asking again fails the same way, silently.
-        lines().clear();
+        console.clear();
         EXPECT_FALSE(registerFont(QString::fromUtf8(test.file), dir.path()));
-        EXPECT_TRUE(lines().isEmpty());
+        EXPECT_TRUE(console.lines().isEmpty());
     }
 }
 
@@ -200,7 +165,7 @@ TEST_F(FontRegistration, ARealFontRegistersOnceAndSilently)
     ASSERT_TRUE(QFile::copy(QStringLiteral(":/kelvo/fonts/Vazirmatn-Regular.ttf"), dir.filePath(QStringLiteral("Face.ttf"))));
     EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
     EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
-    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_TRUE(console.lines().isEmpty());
     EXPECT_EQ(registeredFamily(QStringLiteral("Face.ttf"), dir.path()), QStringLiteral("Vazirmatn"));
 }
 
@@ -210,10 +175,10 @@ TEST_F(FontRegistration, WithoutTheYekanFilesEveryFaceFallsBackToTheSystemFontAt
         GTEST_SKIP() << "this build ships the Yekan Bakh files";
     Yekan yekan;
     // One line per missing file, the first time this process asks for it; never again after.
-    EXPECT_LE(lines().size(), 3);
-    lines().clear();
+    EXPECT_LE(console.lines().size(), 3);
+    console.clear();
     Yekan again;
-    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_TRUE(console.lines().isEmpty());
     for (const QFont &face : {yekan.normal(), yekan.bold(), yekan.italic()}) {
         EXPECT_EQ(face.pixelSize(), 12);
         // The shipped Persian typeface, so that Persian text has glyphs.
