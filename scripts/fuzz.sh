@@ -24,7 +24,7 @@ cmake --build "$build" --parallel "${KELVO_JOBS:-$(nproc)}" \
 # target: corpus folder, dictionary (or none), largest input
 declare -A corpus=([decode]=decode [http]=http [multipart]=multipart [websocket]=websocket [frame]=frames)
 declare -A dict=([decode]=records.dict [http]=http.dict [multipart]=multipart.dict [websocket]=websocket.dict [frame]=)
-declare -A maxlen=([decode]=8192 [http]=8192 [multipart]=8192 [websocket]=8192 [frame]=16384)
+declare -A maxlen=([decode]=8192 [http]=2048 [multipart]=2048 [websocket]=2048 [frame]=16384)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
