@@ -5,13 +5,8 @@
 #include "core/Settings.h"
 #include "i18n/LocalizationHooks.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPixmap>
-#include <QTimer>
-#include <QWidget>
 
 namespace kelvo {
 
@@ -27,9 +22,9 @@ QMutex &hookMutex()
     return mutex;
 }
 
-LanguageManager::WindowRootHook &windowRootHook()
+LanguageManager::RootViewControllerHook &rootViewControllerHook()
 {
-    static LanguageManager::WindowRootHook hook;
+    static LanguageManager::RootViewControllerHook hook;
     return hook;
 }
 
@@ -37,15 +32,6 @@ LanguageManager::ContentDirectionHook &contentDirectionHook()
 {
     static LanguageManager::ContentDirectionHook hook;
     return hook;
-}
-
-// The window the user is looking at: the active one, else the root's own window when shown.
-QWidget *keyWindow(QWidget *root)
-{
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    QWidget *window = root->window();
-    return window && window->isVisible() ? window : nullptr;
 }
 
 } // namespace
@@ -114,42 +100,21 @@ void LanguageManager::setLanguage(Languages language, QWidget *rootViewControlle
     setCurrentLanguage(language);
     Settings::sync();
 
-    if (!rootViewController || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!rootViewController)
         return;
-    QWidget *window = keyWindow(rootViewController);
-    if (!window)
-        return;
-    const QPixmap picture = window->grab();
-    if (picture.isNull())
-        return;
-
-    // The old look stays on top while the root takes over the window, then goes away.
-    auto *snapshot = new QLabel(rootViewController);
-    snapshot->setObjectName(QStringLiteral("kelvoLanguageSnapshot"));
-    snapshot->setPixmap(picture);
-    snapshot->setGeometry(rootViewController->rect());
-    snapshot->show();
-
-    WindowRootHook hook;
+    RootViewControllerHook rootHook;
     {
         QMutexLocker lock(&hookMutex());
-        hook = windowRootHook();
+        rootHook = rootViewControllerHook();
     }
-    if (hook)
-        hook(rootViewController);
-    // Taking over the window may have resized the root: cover all of it.
-    snapshot->setGeometry(rootViewController->rect());
-    snapshot->raise();
-
-    if (animation)
-        animation(snapshot);
-    QTimer::singleShot(switchAnimationDuration, snapshot, [snapshot] { snapshot->deleteLater(); });
+    if (rootHook)
+        rootHook(rootViewController, animation);
 }
 
-void LanguageManager::setWindowRootHook(WindowRootHook hook)
+void LanguageManager::setRootViewControllerHook(RootViewControllerHook hook)
 {
     QMutexLocker lock(&hookMutex());
-    windowRootHook() = std::move(hook);
+    rootViewControllerHook() = std::move(hook);
 }
 
 void LanguageManager::setContentDirectionHook(ContentDirectionHook hook)

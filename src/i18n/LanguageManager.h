@@ -14,14 +14,18 @@ namespace kelvo {
 // The process-wide language store. It keeps no state of its own: the current and the default
 // language live in the persistent settings (kelvo::Settings), so they survive restarts.
 //
-// Reads may come from any thread. setLanguage() touches widgets and runs on the main thread.
+// Reads may come from any thread. setLanguage() changes the SDK's screens and runs on the main
+// thread. This layer needs no widgets: what a switch does to screens is done through the two hooks
+// below, which the presentation layer installs.
 class LanguageManager {
 public:
     // Called with the snapshot of the window shown during a language switch; it may start
     // animations on it (they should last `switchAnimationDuration`).
     using Animation = std::function<void(QWidget *snapshot)>;
-    // Makes `root` the root screen of the application's window; installed by the presentation layer.
-    using WindowRootHook = std::function<void(QWidget *root)>;
+    // The switch to a root screen: lays the window's current look over `root` as a snapshot,
+    // makes `root` the root screen of the window in view and removes the snapshot after
+    // `switchAnimationDuration`, during which `animation` may animate it.
+    using RootViewControllerHook = std::function<void(QWidget *root, const Animation &animation)>;
     // Gives the SDK's screens created from now on a layout direction; installed by the
     // presentation layer.
     using ContentDirectionHook = std::function<void(Qt::LayoutDirection direction)>;
@@ -51,12 +55,11 @@ public:
     // Switches the SDK to `language`: the layout direction of its screens (ContentDirectionHook;
     // the host's own windows keep theirs), the host's preferred-languages list
     // ("AppleLanguages" = [raw value]) and the current language.
-    // With a root screen, the window's current look is laid over it as a snapshot, the root is
-    // made the window's root screen (WindowRootHook) and the snapshot is removed after
-    // `switchAnimationDuration`, during which `animation` may animate it.
+    // With a root screen, the RootViewControllerHook then switches to it; without the hook (no
+    // presentation layer in the program) the root screen is left alone.
     void setLanguage(Languages language, QWidget *rootViewController = nullptr, const Animation &animation = {});
 
-    static void setWindowRootHook(WindowRootHook hook);
+    static void setRootViewControllerHook(RootViewControllerHook hook);
     static void setContentDirectionHook(ContentDirectionHook hook);
 
     LanguageManager(const LanguageManager &) = delete;

@@ -15,7 +15,7 @@ protected:
     void TearDown() override
     {
         kelvo::removeLocalizationHooks();
-        kelvo::LanguageManager::setWindowRootHook({});
+        kelvo::LanguageManager::setRootViewControllerHook({});
         kelvo::LanguageManager::setContentDirectionHook({});
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }

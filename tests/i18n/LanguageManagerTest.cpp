@@ -4,14 +4,11 @@
 #include "core/Settings.h"
 #include "i18n/Languages.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QSettings>
-#include <QVBoxLayout>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace kelvo;
 
@@ -140,55 +137,36 @@ TEST_F(LanguageFixture, ReadingAnUnsetDefaultLanguageIsAProgrammingError)
 }
 #endif
 
-// A shown window whose content is the old screen, and a new root screen about to replace it.
-class LanguageSwitchTest : public LanguageFixture {
-protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(320, 480);
-        auto *layout = new QVBoxLayout(window.get());
-        layout->addWidget(new QLabel(QStringLiteral("old screen")));
-        root = new QWidget(window.get());
-        root->hide();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(kelvo::test::waitUntil([this] { return window->isVisible(); }));
-        LanguageManager::setWindowRootHook([this](QWidget *newRoot) {
-            installedRoots.push_back(newRoot);
-            newRoot->setGeometry(window->rect());
-            newRoot->show();
-        });
-    }
-
-    QLabel *snapshot() const { return root->findChild<QLabel *>(QStringLiteral("kelvoLanguageSnapshot")); }
-
-    std::unique_ptr<QWidget> window;
-    QWidget *root = nullptr;
-    std::vector<QWidget *> installedRoots;
-};
-
-TEST_F(LanguageSwitchTest, WithoutARootOnlySettingsChange)
+// The switch to a root screen is the presentation layer's (tests/ui): here, only what is handed
+// to it and when.
+TEST_F(LanguageFixture, ARootScreenIsHandedToTheRootHookAfterTheSettingsChange)
 {
+    struct Call {
+        QWidget *root;
+        Languages languageThen;
+        bool animates;
+    };
+    std::vector<Call> calls;
+    LanguageManager::setRootViewControllerHook([&](QWidget *root, const LanguageManager::Animation &animation) {
+        calls.push_back({root, manager.currentLanguage(), bool(animation)});
+    });
+
     manager.setLanguage(Languages::en);
-    EXPECT_TRUE(installedRoots.empty());
-    EXPECT_EQ(snapshot(), nullptr);
-    EXPECT_EQ(manager.currentLanguage(), Languages::en);
-}
+    EXPECT_TRUE(calls.empty()) << "no root screen: settings only";
 
-TEST_F(LanguageSwitchTest, TheSnapshotCoversTheNewRootWhileItAnimatesThenGoes)
-{
-    std::vector<QWidget *> animated;
-    manager.setLanguage(Languages::en, root, [&animated](QWidget *view) { animated.push_back(view); });
+    QWidget screen;
+    QWidget *root = &screen;
+    manager.setLanguage(Languages::ar, root, [](QWidget *) {});
+    manager.setLanguage(Languages::fa, root);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].root, root);
+    EXPECT_EQ(calls[0].languageThen, Languages::ar);
+    EXPECT_TRUE(calls[0].animates);
+    EXPECT_FALSE(calls[1].animates);
 
-    EXPECT_EQ(installedRoots, std::vector<QWidget *>{root});
-    QLabel *picture = snapshot();
-    ASSERT_NE(picture, nullptr);
-    EXPECT_FALSE(picture->pixmap().isNull());
-    EXPECT_EQ(picture->geometry(), root->rect());
-    EXPECT_EQ(root->children().last(), picture) << "the snapshot lies on top of the root's content";
-    EXPECT_EQ(animated, std::vector<QWidget *>{picture});
-
-    EXPECT_TRUE(kelvo::test::waitUntil([this] { return snapshot() == nullptr; }, std::chrono::seconds(5)));
+    // Without the presentation layer a root screen changes nothing but the settings.
+    LanguageManager::setRootViewControllerHook({});
+    manager.setLanguage(Languages::en, root);
+    EXPECT_EQ(calls.size(), 2u);
     EXPECT_EQ(manager.currentLanguage(), Languages::en);
 }

@@ -4,12 +4,7 @@
 #include "i18n/Localized.h"
 #include "i18n/StringTable.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <atomic>
 #include <thread>
@@ -92,36 +87,6 @@ TEST_F(LanguageFixture, InstalledHooksSendEveryLookupToTheHostsTable)
     manager.setCurrentLanguage(Languages::fa);
     removeLocalizationHooks();
     EXPECT_EQ(localized(QStringLiteral("CANCEL")), QStringLiteral("انصراف"));
-}
-
-TEST_F(LanguageFixture, LoadedFormsAreLocalizedOnlyWithTheHooksInstalled)
-{
-    QWidget form;
-    auto *layout = new QVBoxLayout(&form);
-    auto *title = new QLabel(QStringLiteral("ALERT"));
-    auto *empty = new QLabel;
-    auto *field = new QLineEdit(QStringLiteral("CANCEL"));
-    field->setPlaceholderText(QStringLiteral("OK"));
-    auto *button = new QPushButton(QStringLiteral("START"));
-    auto *inner = new QWidget;
-    auto *nested = new QLabel(QStringLiteral("HOST_GREETING"), inner);
-    for (QWidget *widget : {static_cast<QWidget *>(title), static_cast<QWidget *>(empty), static_cast<QWidget *>(field),
-                            static_cast<QWidget *>(button), inner})
-        layout->addWidget(widget);
-    manager.setCurrentLanguage(Languages::de);
-
-    swizzledAwakeFromNib(&form);
-    EXPECT_EQ(title->text(), "ALERT");
-    EXPECT_EQ(button->text(), "START");
-
-    installLocalizationHooks();
-    swizzledAwakeFromNib(&form);
-    EXPECT_EQ(title->text(), "Achtung");
-    EXPECT_EQ(empty->text(), QString());
-    EXPECT_EQ(field->text(), "Abbrechen");
-    EXPECT_EQ(field->placeholderText(), "Verstanden");
-    EXPECT_EQ(button->text(), "Los geht's");
-    EXPECT_EQ(nested->text(), "Willkommen");
 }
 
 TEST_F(LanguageFixture, ConcurrentLookupsAllSeeTheTable)

@@ -1,6 +1,7 @@
 #include "ui/alert/MeidaUploading.h"
 
 #include "i18n/LocalizeStrings.h"
+#include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/ImageView.h"
 #include "ui/presentation/InterfaceFile.h"
@@ -13,6 +14,7 @@ MeidaUploading::MeidaUploading(QWidget *parent) : MeidaUploading(std::nullopt, s
 MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::optional<QIcon> &image, QWidget *parent)
     : QWidget(parent), title(title), image(image)
 {
+    startUi();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
     setPalette(palette);

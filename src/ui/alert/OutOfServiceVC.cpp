@@ -3,6 +3,7 @@
 #include "api/Error.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Appearance.h"
@@ -16,7 +17,10 @@ namespace {
 constexpr double defaultTitleSize = 14;
 }
 
-OutOfServiceVC::OutOfServiceVC(const QString &title, const QString &text) : caption(title), message(text) {}
+OutOfServiceVC::OutOfServiceVC(const QString &title, const QString &text) : caption(title), message(text)
+{
+    startUi();
+}
 
 void OutOfServiceVC::awakeFromNib()
 {

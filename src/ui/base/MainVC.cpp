@@ -2,6 +2,7 @@
 
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/base/UiStartup.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Pin.h"
 #include "ui/theme/ThemeManager.h"
@@ -12,7 +13,10 @@ namespace {
 constexpr double defaultTitleSize = 15;
 }
 
-MainVC::MainVC(QObject *parent) : ViewController(parent) {}
+MainVC::MainVC(QObject *parent) : ViewController(parent)
+{
+    startUi();
+}
 
 Button *MainVC::closeBtn()
 {

@@ -1,3 +1,5 @@
+#include "ui/controls/SdkControls.h"
+
 #include "capture/PreviewView.h"
 #include "ui/controls/BaseTextField.h"
 #include "ui/controls/CornerView.h"

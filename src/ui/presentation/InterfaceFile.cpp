@@ -1,14 +1,12 @@
 #include "ui/presentation/InterfaceFile.h"
 
-#include "i18n/LocalizationHooks.h"
 #include "ui/presentation/Pin.h"
+#include "ui/presentation/SwizzledAwakeFromNib.h"
 
 #include <QFile>
 #include <QHash>
 #include <QUiLoader>
 #include <QWidget>
-
-#include <mutex>
 
 namespace kelvo {
 
@@ -58,9 +56,6 @@ bool InterfaceFile::exists(const QString &name)
 
 QWidget *InterfaceFile::load(const QString &name, QWidget *parent)
 {
-    static std::once_flag registered;
-    std::call_once(registered, registerSdkControls);
-
     QFile file(resourcePath(name));
     if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
         return nullptr;

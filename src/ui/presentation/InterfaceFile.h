@@ -27,7 +27,8 @@ public:
 
     // Builds the form `name` as a child of `parent` (nullptr: a top-level widget); nullptr when
     // there is no such file or it cannot be read. Custom classes named in the form are created
-    // through their registered factories, every NibAwakable in it is woken after the form's
+    // through their registered factories (the SDK's own controls are registered by the ui
+    // layer's start-up, ui/base/UiStartup.h), every NibAwakable in it is woken after the form's
     // properties are set, and the localisation hook (when installed) passes over its texts.
     static QWidget *load(const QString &name, QWidget *parent = nullptr);
 
@@ -46,8 +47,5 @@ QWidget *fromNib(QWidget *view);
 
 // The type name a form is named after: the class name without its namespace.
 QString typeName(const char *qualifiedClassName);
-
-// Registers the SDK's own controls with InterfaceFile (done once, before the first load).
-void registerSdkControls();
 
 } // namespace kelvo

@@ -2,9 +2,9 @@
 
 #include "core/Log.h"
 #include "core/MainQueue.h"
-#include "i18n/LanguageManager.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/InterfaceFile.h"
+#include "ui/presentation/LanguageSwitch.h"
 #include "ui/presentation/Pin.h"
 
 #include <QApplication>
@@ -21,21 +21,6 @@ QList<QPointer<Window>> &attachedWindows()
 {
     static QList<QPointer<Window>> windows;
     return windows;
-}
-
-// A language switch with a root screen makes that screen the root of the window in view.
-void installWindowRootHook()
-{
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    LanguageManager::setWindowRootHook([](QWidget *rootView) {
-        ViewController *screen = ViewController::owning(rootView);
-        Window *window = Window::keyWindow();
-        if (!screen || !window || screen->presentingViewController() || window->rootViewController() == screen)
-            return;
-        window->setRootViewController(screen);
-    });
 }
 
 int &slideDuration()
@@ -304,7 +289,7 @@ void ViewController::finishTransition()
 
 Window *Window::attach(QWidget *host, ViewController *root)
 {
-    installWindowRootHook();
+    installLanguageSwitch();
     auto *window = new Window(host);
     attachedWindows().removeAll(nullptr);
     attachedWindows().append(window);
