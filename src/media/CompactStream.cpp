@@ -1,8 +1,7 @@
 #include "media/CompactStream.h"
 
 #include "core/Log.h"
-
-#include <algorithm>
+#include "media/Sampling.h"
 
 namespace kelvo {
 
@@ -18,8 +17,14 @@ void CompactStream::finish()
 
 void CompactStream::createQueue()
 {
-    FullStream::createQueue();
-    std::erase_if(m_queue, [](const Frame &frame) { return !frame.isSelected; });
+    // Only the selected frames, in order; the others of the clip are never queued.
+    m_pongCounter = 0;
+    m_queue.clear();
+    const qint64 total = getFrameCount();
+    if (total <= 0)
+        return;
+    for (const qint64 index : sampling::selectedFrames(total, getInitialSkip(), calculateconfidentFactor(total)))
+        m_queue.push_back(Frame{index, false, true});
 }
 
 void CompactStream::checkStatus(const std::optional<QByteArray> &pong)

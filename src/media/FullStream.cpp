@@ -7,6 +7,7 @@
 #include "i18n/LocalizeStrings.h"
 #include "media/FramePipeline.h"
 #include "media/ImageGenerator.h"
+#include "media/Sampling.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,8 +31,6 @@ enum class PingValue : qint64 {
 };
 
 constexpr int defaultSocketTimeoutSeconds = 5;
-// About 155 hours at 30 frames per second.
-constexpr qint64 maximumFrameCount = qint64(1) << 24;
 
 std::optional<Config> config()
 {
@@ -141,12 +140,7 @@ qint64 FullStream::getFrameCount() const
     // A file that cannot be read as a movie has no frames, like one without a video track.
     if (!m_imageGenerator || !m_imageGenerator->isValid() || !m_imageGenerator->hasVideoTrack())
         return 0;
-    const double seconds = m_imageGenerator->duration().seconds();
-    const double count = seconds * std::floor(m_imageGenerator->nominalFrameRate());
-    // Not a number, or too large to count: the clip is unusable (see hasEnoughQuality).
-    if (!std::isfinite(count) || std::fabs(count) >= 9.0e18)
-        return -1;
-    return qint64(count);
+    return sampling::frameCount(m_imageGenerator->duration().seconds(), m_imageGenerator->nominalFrameRate());
 }
 
 qint64 FullStream::getInitialSkip() const
@@ -163,30 +157,14 @@ qint64 FullStream::getCoefficientSkip() const
 
 qint64 FullStream::calculateconfidentFactor(qint64 total) const
 {
-    const qint64 coefficient = getCoefficientSkip();
-    if (coefficient == 0)
-        return 0;  // undefined; hasEnoughStandard rejects it
-    return (total - getInitialSkip()) / coefficient;
+    return sampling::confidentFactor(total, getInitialSkip(), getCoefficientSkip());
 }
 
 bool FullStream::hasEnoughStandard(qint64 total) const
 {
     const std::optional<Config> current = config();
-    if (!current || !current->minimumSkip)
-        return false;
-    // No frames, a negative count, a coefficient of 0 or a step that is not positive leave the
-    // sampling rule undefined: such a clip is rejected like a short one. So is a count no
-    // recording reaches (a damaged file's duration), whose queue alone would not fit in memory.
-    if (total <= 0 || total > maximumFrameCount || getCoefficientSkip() == 0)
-        return false;
-    const qint64 step = calculateconfidentFactor(total);
-    if (step <= 0 || step < *current->minimumSkip)
-        return false;
-    // The first selected frame must lie in the clip; before it (a negative initial skip) or past
-    // its end (a negative coefficient turns a large initial skip into a positive step) the rule
-    // selects no frame, and the server would have nothing to evaluate.
-    const qint64 start = getInitialSkip();
-    return start >= 0 && start < total;
+    return sampling::hasEnoughStandard(total, getInitialSkip(), getCoefficientSkip(),
+                                       current ? current->minimumSkip : std::nullopt);
 }
 
 bool FullStream::hasEnoughQuality() const
@@ -200,20 +178,14 @@ void FullStream::createQueue()
 {
     m_pongCounter = 0;
     const qint64 total = getFrameCount();
-    const qint64 step = calculateconfidentFactor(total);
-    const qint64 start = getInitialSkip();
     m_queue.clear();
     if (total <= 0)
         return;
     m_queue.reserve(size_t(total));
     for (qint64 index = 0; index < total; ++index)
         m_queue.push_back(Frame{index, false, false});
-    if (step <= 0)
-        return;
-    for (qint64 index = start; index < total; index += step) {
-        if (index >= 0)
-            m_queue[size_t(index)].isSelected = true;
-    }
+    for (const qint64 index : sampling::selectedFrames(total, getInitialSkip(), calculateconfidentFactor(total)))
+        m_queue[size_t(index)].isSelected = true;
 }
 
 std::optional<qsizetype> FullStream::nextFrame() const
@@ -254,9 +226,7 @@ void FullStream::send()
 
 MediaTime FullStream::frameTime(qint64 index, qint64 total) const
 {
-    const MediaTime duration = m_imageGenerator->duration();
-    const qint64 ticks = qint64(double(duration.timescale) * duration.seconds());
-    return MediaTime{total > 0 ? index * (ticks / total) : 0, duration.timescale};
+    return sampling::frameTime(index, total, m_imageGenerator->duration());
 }
 
 void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &image, const QString &error)
