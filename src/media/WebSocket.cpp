@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace kelvo {
 
 namespace {
@@ -75,6 +77,12 @@ void WebSocket::connect()
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
                          [this](const QByteArray &data) { deliver(websocket::Binary{data}); });
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray &payload) {
+            // Each pong gives the peer the time-out afresh for the pings still unanswered.
+            m_pingsAwaiting = std::max(0, m_pingsAwaiting - 1);
+            if (!m_closingByUs && m_pingsAwaiting > 0)
+                m_deadline->start(silenceTimeout());
+            else if (!m_closingByUs)
+                m_deadline->stop();
             deliver(websocket::Pong{payload.isEmpty() ? std::nullopt : std::optional(payload)});
         });
         QObject::connect(socket, &QWebSocket::sslErrors, socket, [this](const QList<QSslError> &errors) {
@@ -91,6 +99,7 @@ void WebSocket::connect()
     m_closingByUs = false;
     m_opened = false;
     m_ended = false;
+    m_pingsAwaiting = 0;
     m_tlsErrors.clear();
     const bool secure = m_request.url().scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     m_tls = secure ? TlsPolicy::current() : TlsPolicy();
@@ -175,6 +184,9 @@ void WebSocket::writePing(const QByteArray &payload, Completion completion)
     if (!isConnected())
         return;
     m_socket->ping(payload);
+    ++m_pingsAwaiting;
+    if (!m_closingByUs)
+        m_deadline->start(silenceTimeout());
     complete(std::move(completion));
 }
 
@@ -251,14 +263,25 @@ void WebSocket::onDeadline()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_opened) {  // our close was never answered
+    if (m_opened && m_closingByUs) {  // our close was never answered
         m_socket->abort();
         deliver(websocket::Cancelled{});
+        return;
+    }
+    if (m_opened) {
+        m_socket->abort();
+        deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
+                                                        QStringLiteral("The server stopped answering")))});
         return;
     }
     m_socket->abort();
     deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
                                                     QStringLiteral("The opening handshake timed out")))});
+}
+
+int WebSocket::silenceTimeout() const
+{
+    return m_request.transferTimeout() > 0 ? m_request.transferTimeout() : 5000;
 }
 
 void WebSocket::watchReachability()

@@ -34,7 +34,9 @@ public:
 //   call that caused them;
 // - after our own disconnect() the end of the connection arrives as the cancelled event,
 //   never as the disconnected one, also when the peer never answers the close (it is cut off
-//   after the handshake time-out); a close by the peer arrives as disconnected.
+//   after the handshake time-out); a close by the peer arrives as disconnected;
+// - a peer that leaves a ping unanswered for the handshake time-out (5 s without one) is cut
+//   off with a time-out error, so a stream never waits for a silent server without end.
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
 // reachability while a connection is open. A wss connection follows TlsPolicy: the server's
@@ -76,15 +78,17 @@ private:
     void watchHandshake();
     void refuse(const QString &why);
     QString failureText() const;
+    int silenceTimeout() const;
 
     QNetworkRequest m_request;
     bool m_allowSelfSigned = false;
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<QWebSocket> m_socket;
-    QTimer *m_deadline = nullptr;  // the handshake, or our close, must finish before it fires; owned by m_socket
+    QTimer *m_deadline = nullptr;  // the handshake, a pong, or our close must come before it fires; owned by m_socket
     bool m_closingByUs = false;  // our disconnect() ends the connection as "cancelled"
     bool m_ended = true;         // the end of the current connection has been reported
     bool m_opened = false;       // the handshake completed
+    int m_pingsAwaiting = 0;     // pings written whose pong has not come yet
     TlsPolicy m_tls;             // for a wss address: the policy of the current connection
     QList<QSslError> m_tlsErrors;  // why the last TLS handshake refused the server
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // weak handle for posted work
