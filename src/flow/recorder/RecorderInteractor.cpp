@@ -78,7 +78,13 @@ void RecorderInteractor::getLink(std::function<void(const QString &link)> callba
 
 void RecorderInteractor::fail(const Error &error)
 {
-    if (const auto presenter = m_presenter.lock())
+    const auto presenter = m_presenter.lock();
+    if (!presenter)
+        return;
+    // A refusal whose text is missing or of the wrong type would leave the alert blank.
+    if (error.localizedDescription().trimmed().isEmpty())
+        presenter->failed(Error(CustomError(LocalizeStrings::CommonStrings::unknownError())));
+    else
         presenter->failed(error);
 }
 

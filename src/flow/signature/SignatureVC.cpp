@@ -139,6 +139,8 @@ void SignatureVC::send(const QByteArray &data)
 void SignatureVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), loadingAnimationDuration);
+    loadingContainerVw()->raise();
+    closeBtn()->raise();  // leaving stays possible while the photo travels (its time-out is a minute)
 }
 
 void SignatureVC::stopLoading()
