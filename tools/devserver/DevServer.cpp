@@ -193,7 +193,9 @@ QString DevServer::baseUrl() const
         host = QHostAddress::LocalHost;
     const QString hostText = host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']'
                                                                                : host.toString();
-    return QStringLiteral("%1://%2:%3").arg(usesTls() ? QLatin1String("https") : QLatin1String("http"), hostText)
+    // The scheme of the server listening now (useTls() takes effect at the next listen()).
+    const bool secure = qobject_cast<const QSslServer *>(m_server.get()) != nullptr;
+    return QStringLiteral("%1://%2:%3").arg(secure ? QLatin1String("https") : QLatin1String("http"), hostText)
         .arg(port());
 }
 
