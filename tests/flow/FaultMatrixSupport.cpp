@@ -214,6 +214,7 @@ void FaultMatrix::runRow(const MatrixRow &row)
 
     // Nothing secret reached the console.
     const QStringList lines = console.lines();
+    EXPECT_FALSE(lines.isEmpty()) << "the console was not captured";
     for (const QString &secret : secrets()) {
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << "secret on the console: " << line.toStdString();

@@ -25,6 +25,8 @@ const QList<Endpoint> endpoints = {{usersPath, "full"},     {signaturePath, "ful
 // A short name for a test case out of an endpoint path.
 QString label(const QString &path)
 {
+    if (path == linkPath)
+        return QStringLiteral("Link");
     QString name = path.section(QLatin1Char('/'), -1);
     name[0] = name[0].toUpper();
     return name;
