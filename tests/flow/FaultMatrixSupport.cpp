@@ -168,7 +168,7 @@ void FaultMatrix::runRow(const MatrixRow &row)
     ASSERT_TRUE(present(screen, host.get()));
     drive(row);
     const auto took = std::chrono::milliseconds(clock.elapsed());
-    spin(1500ms);  // a second delegate call, or a late answer, would show now
+    spin(row.quiet);  // a second delegate call, or a late answer, would show now
 
     // The outcome.
     const QString expected = QString::fromLatin1(exitName(row.exit));

@@ -54,6 +54,8 @@ struct MatrixRow {
     QString seen;
     // The user must have been shown some alert, dialog or status text.
     bool toldWhy = true;
+    // How long after the end a second delegate call or a late answer is waited for.
+    std::chrono::milliseconds quiet = std::chrono::milliseconds(1500);
     // The run ends within this time.
     std::chrono::milliseconds budget = std::chrono::seconds(40);
 };

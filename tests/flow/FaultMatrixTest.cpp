@@ -286,6 +286,7 @@ QList<MatrixRow> leavingRows()
         };
         row.exit = Exit::cancel;
         row.toldWhy = false;
+        row.quiet = 3500ms;  // the held-back answer arrives after the user has left
         return row;
     };
     rows.append(leaving(QStringLiteral("Registration"), usersPath, QStringLiteral("AuthenticatorVC"), "full"));
