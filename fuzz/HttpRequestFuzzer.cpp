@@ -35,8 +35,8 @@ Reading read(const QByteArray &bytes, qsizetype piece)
             } else if (step == HttpRequestReader::Step::Bad) {
                 reading.bad = true;
                 reading.status = reader.errorStatus();
-                if (reader.errorText().isEmpty() || (reading.status != 400 && reading.status != 413
-                                                     && reading.status != 431))
+                if (reader.errorText().isEmpty()
+                    || (reading.status != 400 && reading.status != 413 && reading.status != 431))
                     std::abort();
                 break;
             } else if (step == HttpRequestReader::Step::NeedMore) {
@@ -50,7 +50,7 @@ Reading read(const QByteArray &bytes, qsizetype piece)
 bool same(const HttpRequest &a, const HttpRequest &b)
 {
     return a.method == b.method && a.target == b.target && a.path == b.path && a.query == b.query
-        && a.headers == b.headers && a.body == b.body;
+           && a.headers == b.headers && a.body == b.body;
 }
 
 } // namespace

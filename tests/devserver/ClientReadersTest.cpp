@@ -16,7 +16,7 @@ namespace {
 
 struct HttpReading {
     QList<HttpRequest> requests;
-    int status = 0;  // the error status once the reader refused the bytes
+    int status = 0; // the error status once the reader refused the bytes
 };
 
 HttpReading readHttp(const QByteArray &bytes, qsizetype piece)
@@ -50,12 +50,15 @@ TEST(ClientReaders, HttpRequestsReadTheSameHoweverTheBytesAreCut)
         int status;
     } cases[] = {
         {"two on one connection", "GET /a HTTP/1.1\r\n\r\nPOST /b?q=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 2, 0},
-        {"chunked with a trailer", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\nT: 1\r\n\r\n", 1, 0},
+        {"chunked with a trailer",
+         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\nT: 1\r\n\r\n", 1, 0},
         {"head at the limit", atLimit, 1, 0},
-        {"head over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestReader::maxHeadBytes, 'p') + "\r\n\r\n", 0, 431},
+        {"head over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestReader::maxHeadBytes, 'p') + "\r\n\r\n",
+         0, 431},
         // Refused when cut after 65 bytes, but read when whole: the answer depended on the socket.
-        {"chunk size line too long", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;" + QByteArray(70, 'e')
-                                         + "\r\nabc\r\n0\r\n\r\n", 0, 400},
+        {"chunk size line too long",
+         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;" + QByteArray(70, 'e') + "\r\nabc\r\n0\r\n\r\n", 0,
+         400},
         {"malformed request line", "GET /a HTTP/2\r\n\r\n", 0, 400},
         {"body over the limit", "POST / HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", 0, 413},
     };
@@ -80,7 +83,7 @@ TEST(ClientReaders, HttpRequestsReadTheSameHoweverTheBytesAreCut)
 QByteArray frame(quint8 opcode, const QByteArray &payload, bool fin = true, bool masked = true)
 {
     QByteArray bytes(1, char((fin ? 0x80 : 0) | opcode));
-    bytes += char((masked ? 0x80 : 0) | payload.size());  // short payloads only
+    bytes += char((masked ? 0x80 : 0) | payload.size()); // short payloads only
     const QByteArray mask = "\x12\x34\x56\x78";
     if (masked)
         bytes += mask;
@@ -118,7 +121,8 @@ TEST(ClientReaders, WebSocketFramesReadTheSameHoweverTheBytesAreCut)
     } cases[] = {
         {"a ping inside a fragmented text, then close",
          frame(0x1, "{\"li\": [", false) + frame(0x9, "12345678") + frame(0x0, "0]}") + frame(0x8, code),
-         {Kind::Ping, Kind::Text, Kind::Close}, 1000},
+         {Kind::Ping, Kind::Text, Kind::Close},
+         1000},
         {"a close without a code", frame(0x2, "jpeg") + frame(0x8, ""), {Kind::Binary, Kind::Close}, 1005},
         {"an unmasked frame", frame(0x2, "jpeg", true, false), {Kind::Error}, 1002},
         {"text that is not UTF-8", frame(0x1, "\xff\xfe"), {Kind::Error}, 1007},

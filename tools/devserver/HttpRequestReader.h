@@ -17,10 +17,10 @@ public:
     static constexpr qsizetype maxBodyBytes = 128 * 1024 * 1024;
 
     enum class Step {
-        NeedMore,   // nothing more can be read until more bytes arrive
-        Head,       // a request's head is read, its body may still be to come (see expectsContinue())
-        Request,    // a whole request is read: takeRequest()
-        Bad,        // malformed input: errorStatus() and errorText() say why
+        NeedMore, // nothing more can be read until more bytes arrive
+        Head,     // a request's head is read, its body may still be to come (see expectsContinue())
+        Request,  // a whole request is read: takeRequest()
+        Bad,      // malformed input: errorStatus() and errorText() say why
     };
 
     void append(const QByteArray &bytes) { m_buffer.append(bytes); }

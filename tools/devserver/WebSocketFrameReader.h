@@ -18,9 +18,9 @@ public:
     struct Event {
         enum class Kind { NeedMore, Ping, Pong, Close, Text, Binary, Error };
         Kind kind = Kind::NeedMore;
-        QByteArray payload;   // a control frame's payload, or a whole message (text: valid UTF-8)
-        quint16 code = 0;     // Close: the client's close code (1005: none given); Error: the code to close with
-        QString error;        // Error: what was wrong
+        QByteArray payload; // a control frame's payload, or a whole message (text: valid UTF-8)
+        quint16 code = 0;   // Close: the client's close code (1005: none given); Error: the code to close with
+        QString error;      // Error: what was wrong
     };
 
     void append(const QByteArray &bytes) { m_buffer.append(bytes); }
