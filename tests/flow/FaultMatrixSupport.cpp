@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -52,21 +51,6 @@ const char *exitName(MatrixRow::Exit exit)
     return "";
 }
 
-// The console of the whole program while a capture lives; lines still go to the previous handler.
-QMutex consoleMutex;
-QStringList consoleLines;
-QtMessageHandler previousHandler = nullptr;
-
-void keepLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&consoleMutex);
-        consoleLines.append(text);
-    }
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
-
 // The widget of the screen on top of the host window's stack.
 QWidget *topView(QWidget *host)
 {
@@ -76,24 +60,6 @@ QWidget *topView(QWidget *host)
 }
 
 } // namespace
-
-ConsoleCapture::ConsoleCapture()
-{
-    QMutexLocker lock(&consoleMutex);
-    consoleLines.clear();
-    previousHandler = qInstallMessageHandler(keepLine);
-}
-
-ConsoleCapture::~ConsoleCapture()
-{
-    qInstallMessageHandler(previousHandler);
-}
-
-QStringList ConsoleCapture::lines() const
-{
-    QMutexLocker lock(&consoleMutex);
-    return consoleLines;
-}
 
 void FaultMatrix::SetUp()
 {
@@ -156,7 +122,8 @@ void FaultMatrix::runRow(const MatrixRow &row)
     if (row.offlineAtStart)
         NetworkReachabilityManager::simulateReachable(false);
 
-    ConsoleCapture console;
+    // Every line of every category, the SDK's and the in-process server's alike.
+    ConsoleCapture console{QByteArray()};
     QElapsedTimer clock;
     clock.start();
     QString baseUrl = server().baseUrl();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleCapture.h"
 #include "FlowTestSupport.h"
 
 #include "api/network/NetworkReachabilityManager.h"
@@ -62,14 +63,6 @@ struct MatrixRow {
 
 std::string rowName(const ::testing::TestParamInfo<MatrixRow> &info);
 void PrintTo(const MatrixRow &row, std::ostream *os);
-
-// What a whole run printed on the console, kept while the capture lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    QStringList lines() const;
-};
 
 // Runs one row: a fresh temporary directory, the server, camera and network as the row says, a
 // scripted user who presses what a person would, and the checks every row shares.
