@@ -5,6 +5,51 @@ function(kelvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# Precompiled headers (KELVO_PCH). Much of the build time goes into parsing the same Qt and standard
+# headers for every file, so the most used ones are compiled once per group of targets whose flags
+# match: the layers reuse kelvo_core's (hidden visibility, which the precompiled declarations
+# keep), the development server's library reuses kelvo_pch's and the test programs
+# kelvo_test_pch's. gcc drops a precompiled header when a macro it tested is defined differently
+# (QTest tests each QT_*_LIB, and QT_TESTCASE_BUILDDIR differs per test program), hence the short
+# list and the small donor libraries that carry no such macro. -Winvalid-pch with -Werror stops
+# the build when a group's flags drift apart. Each file still includes what it uses (KELVO_PCH=OFF
+# checks that). The list is short on purpose: every header in it costs every file about a second.
+set(KELVO_PCH_HEADERS
+  <algorithm> <functional> <memory> <optional> <vector>
+  <QByteArray> <QJsonDocument> <QJsonObject> <QList> <QObject> <QPointer> <QString> <QTimer>)
+set(KELVO_PCH_TEST_HEADERS ${KELVO_PCH_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
+
+# kelvo_precompile(<target> HEADERS <headers...> | REUSE_FROM <target>)
+function(kelvo_precompile target)
+  cmake_parse_arguments(ARG "" "REUSE_FROM" "HEADERS" ${ARGN})
+  # The groups rely on gcc's rule for macros; clang (the fuzzers) rejects any difference.
+  if(NOT KELVO_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
+
+# kelvo_pch_donor(<name> HEADERS <headers...> LIBS <targets...>)
+# An empty library that only compiles the precompiled header of a group, with the include paths
+# and macros of LIBS and nothing else.
+function(kelvo_pch_donor name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT KELVO_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "// The precompiled header's donor.\n")
+  add_library(${name} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  kelvo_warnings(${name})
+  kelvo_precompile(${name} HEADERS ${ARG_HEADERS})
+endfunction()
+
 # kelvo_layer(<name> DEPS <targets...>)
 # Builds src/<name> (every .cpp/.h below it, subfolders included) into the static layer
 # library kelvo_<name>. The shared libkelvo is the union of all layers.
@@ -28,8 +73,18 @@ function(kelvo_layer name)
   target_link_libraries(kelvo_${name} PUBLIC ${ARG_DEPS})
   set_target_properties(kelvo_${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/ui)
   kelvo_warnings(kelvo_${name})
+  # core, the lowest layer, compiles the layers' precompiled header.
+  if(name STREQUAL "core")
+    kelvo_precompile(kelvo_${name} HEADERS ${KELVO_PCH_HEADERS})
+  else()
+    kelvo_precompile(kelvo_${name} REUSE_FROM kelvo_core)
+  endif()
   set_property(GLOBAL APPEND PROPERTY KELVO_LAYERS kelvo_${name})
 endfunction()
+
+# The time a test case may take before CTest stops it as hung. Sanitizer builds run several times
+# slower, so their presets raise it.
+set(KELVO_TEST_TIMEOUT 300 CACHE STRING "Seconds before CTest stops a test case")
 
 # kelvo_test(<name> LIBS <targets...>)
 # Builds tests/<name>/*.cpp into the test program kelvo_<name>_tests and registers every
@@ -40,8 +95,9 @@ function(kelvo_test name)
   add_executable(kelvo_${name}_tests ${sources})
   target_link_libraries(kelvo_${name}_tests PRIVATE kelvo_test_support ${ARG_LIBS})
   kelvo_warnings(kelvo_${name}_tests)
+  kelvo_precompile(kelvo_${name}_tests REUSE_FROM kelvo_test_pch)
   gtest_discover_tests(kelvo_${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT ${KELVO_TEST_TIMEOUT})
 endfunction()

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every check: the decoder fuzzer for a
-# bounded time, the configuration store under ThreadSanitizer, then every test offscreen.
+# bounded time, the configuration store under ThreadSanitizer, every test offscreen, then every
+# test again under AddressSanitizer + UndefinedBehaviorSanitizer. A failing check does not stop
+# the later ones; the exit code is non-zero when any failed.
 #   KELVO_BUILD_DIR     build folder (default build)
 #   KELVO_FUZZ_SECONDS  fuzzing time (default 60; 0 skips the fuzzer)
 #   KELVO_SKIP_TSAN=1   skips the ThreadSanitizer build
+#   KELVO_SKIP_ASAN=1   skips the AddressSanitizer build (scripts/asan.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,12 +16,23 @@ started=$SECONDS
 cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"
 
+failed=()
 if [ "${KELVO_FUZZ_SECONDS:-60}" != 0 ]; then
-  bash scripts/fuzz.sh
+  bash scripts/fuzz.sh || failed+=(fuzzer)
 fi
 if [ "${KELVO_SKIP_TSAN:-0}" != 1 ]; then
-  bash scripts/tsan.sh
+  bash scripts/tsan.sh || failed+=(tsan)
 fi
 
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+started=$SECONDS
+ctest --preset dev --test-dir "$build" --parallel "$(nproc)" || failed+=(tests)
+echo "tests: $((SECONDS - started)) s"
+
+if [ "${KELVO_SKIP_ASAN:-0}" != 1 ]; then
+  bash scripts/asan.sh || failed+=(asan)
+fi
+
+if ((${#failed[@]})); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi
