@@ -2,12 +2,12 @@
 # Builds the SDK, the programs and the tests with AddressSanitizer + UndefinedBehaviorSanitizer
 # (LeakSanitizer included) and runs the test suite under them. Exits non-zero on any report or
 # failing case; a report names the fault and prints its stack in the failing test's output.
-#   KELVO_ASAN_BUILD_DIR build folder (default build-asan)
+# The build folder is the asan preset's, build-asan.
 #   KELVO_JOBS           build and test jobs (default: every core)
 #   KELVO_ASAN_TESTS     ctest -R regex of the tests to run (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${KELVO_ASAN_BUILD_DIR:-build-asan}
+build=build-asan
 jobs=${KELVO_JOBS:-$(nproc)}
 
 cmake --preset asan -B "$build" >/dev/null
@@ -18,5 +18,5 @@ echo "asan build: $((SECONDS - started)) s"
 # The sanitizer options, the leak suppressions (third-party libraries only) and the offscreen
 # platform come from the asan test preset; the package test, which builds a separate host, is left out.
 started=$SECONDS
-ctest --preset asan --test-dir "$build" --parallel "$jobs" ${KELVO_ASAN_TESTS:+-R "$KELVO_ASAN_TESTS"}
+ctest --preset asan --parallel "$jobs" ${KELVO_ASAN_TESTS:+-R "$KELVO_ASAN_TESTS"}
 echo "asan tests: $((SECONDS - started)) s"

@@ -25,7 +25,13 @@ if [ "${KELVO_SKIP_TSAN:-0}" != 1 ]; then
 fi
 
 started=$SECONDS
-ctest --preset dev --test-dir "$build" --parallel "$(nproc)" || failed+=(tests)
+# The test preset runs in the preset's own folder (ctest mixes up --test-dir with --preset).
+if [ "$build" = build ]; then
+  ctest --preset dev --parallel "$(nproc)" || failed+=(tests)
+else
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error \
+    --parallel "$(nproc)" || failed+=(tests)
+fi
 echo "tests: $((SECONDS - started)) s"
 
 if [ "${KELVO_SKIP_ASAN:-0}" != 1 ]; then
