@@ -29,11 +29,11 @@ namespace {
 
 using namespace kelvo;
 
-constexpr int frameCount = 150;   // 5 s at 30 frames a second
+constexpr int frameCount = 150; // 5 s at 30 frames a second
 
 void encodingSpeed(SessionPreset preset, const QString &x264Preset)
 {
-    const QSize size = presetSize(preset).transposed();   // portrait, as the recorder writes it
+    const QSize size = presetSize(preset).transposed(); // portrait, as the recorder writes it
     VirtualCamera camera(QString::fromLatin1(CaptureDevice::faceScene));
     QList<QImage> frames;
     for (int i = 0; i < frameCount; ++i)
@@ -68,8 +68,8 @@ void encodingSpeed(SessionPreset preset, const QString &x264Preset)
     const double wall = clock.nsecsElapsed() / 1e9;
     const double recorded = frameCount / 30.0;
     std::printf("%4d×%-4d %-9s %5.2f× real time (%.2f s for %.1f s; %.1f ms a frame encoding), %.0f kbit/s\n",
-                size.width(), size.height(), qPrintable(x264Preset), recorded / wall, wall, recorded, encoding * 1000 / frameCount,
-                QFileInfo(settings.path).size() * 8 / recorded / 1000);
+                size.width(), size.height(), qPrintable(x264Preset), recorded / wall, wall, recorded,
+                encoding * 1000 / frameCount, QFileInfo(settings.path).size() * 8 / recorded / 1000);
 }
 
 class Delegate : public QObject, public FileOutputRecordingDelegate {
@@ -117,7 +117,7 @@ void guiStall(bool withCamera)
         last = now;
     });
     QEventLoop loop;
-    QTimer::singleShot(500, &loop, [&] {   // the camera runs; now measure
+    QTimer::singleShot(500, &loop, [&] { // the camera runs; now measure
         clock.start();
         tick.start();
         if (withCamera)
@@ -139,7 +139,8 @@ void guiStall(bool withCamera)
     const qint64 p99 = gaps.isEmpty() ? 0 : gaps.at(gaps.size() * 99 / 100);
     std::printf("GUI thread, 5 s %s: longest stall %.1f ms, 99th percentile gap %.1f ms, %lld preview frames "
                 "shown, %llu camera frames dropped\n",
-                withCamera ? "recording 640×480 with the preview shown" : "idle, same window, no camera (the machine's own noise)",
+                withCamera ? "recording 640×480 with the preview shown"
+                           : "idle, same window, no camera (the machine's own noise)",
                 longest / 1e6, p99 / 1e6, qlonglong(recorder.previewLayer()->shownFrames()),
                 qulonglong(recorder.captureSession()->droppedFrames()));
     if (withCamera)

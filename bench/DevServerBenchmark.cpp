@@ -81,7 +81,8 @@ void judgeUploadedClip(benchmark::State &state)
                   QStringLiteral("-i"), QStringLiteral(KELVO_TEST_DATA_DIR "/face-portrait.png"), QStringLiteral("-t"),
                   QStringLiteral("5"), QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-vf"),
                   QStringLiteral("scale=480:480,pad=640:480:80:0"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                  QStringLiteral("-b:v"), QStringLiteral("2M"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip});
+                  QStringLiteral("-b:v"), QStringLiteral("2M"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  clip});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;

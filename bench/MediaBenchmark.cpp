@@ -87,11 +87,18 @@ QString clip(int width, int height, int seconds)
     const QString file = workDir().filePath(QStringLiteral("bench-%1x%2-%3s.mp4").arg(width).arg(height).arg(seconds));
     if (QFile::exists(file))
         return file;
-    if (!runFfmpeg({"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "30", "-i",
-                    QStringLiteral(KELVO_TEST_DATA_DIR "/face-portrait.png"), "-vf",
-                    QStringLiteral("scale=%1:%2,noise=alls=6:allf=t").arg(width).arg(height), "-frames:v",
-                    QString::number(seconds * 30), "-c:v", "libx264", "-profile:v", "main", "-b:v", "1998848",
-                    "-pix_fmt", "yuv420p", "-an", file}))
+    if (!runFfmpeg({"-v",         "error",
+                    "-y",         "-nostdin",
+                    "-loop",      "1",
+                    "-framerate", "30",
+                    "-i",         QStringLiteral(KELVO_TEST_DATA_DIR "/face-portrait.png"),
+                    "-vf",        QStringLiteral("scale=%1:%2,noise=alls=6:allf=t").arg(width).arg(height),
+                    "-frames:v",  QString::number(seconds * 30),
+                    "-c:v",       "libx264",
+                    "-profile:v", "main",
+                    "-b:v",       "1998848",
+                    "-pix_fmt",   "yuv420p",
+                    "-an",        file}))
         std::exit(1);
     return file;
 }
@@ -286,8 +293,8 @@ QString startUploadSink(ServerThread &thread)
 struct Transfer {
     bool succeeded = false;
     double seconds = 0;
-    double stallMs = 0;     // longest gap of a 1 ms timer, wall clock
-    double busiestMs = 0;   // longest single piece of GUI-thread work, CPU time
+    double stallMs = 0;   // longest gap of a 1 ms timer, wall clock
+    double busiestMs = 0; // longest single piece of GUI-thread work, CPU time
     QString error;
 };
 
@@ -297,17 +304,21 @@ Transfer transfer(const QString &file, const QString &target)
 {
     Transfer result;
     QEventLoop loop;
-    Strategy strategy([&] { result.succeeded = true; loop.quit(); },
-                      [&](const kelvo::Error &error) {
-                          result.error = error.localizedDescription();
-                          loop.quit();
-                      });
+    Strategy strategy(
+        [&] {
+            result.succeeded = true;
+            loop.quit();
+        },
+        [&](const kelvo::Error &error) {
+            result.error = error.localizedDescription();
+            loop.quit();
+        });
     StallWatch stalls;
     BenchApplication::instance()->longestEventSeconds = 0;
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = threadCpuSeconds();
-    strategy.send(QUrl::fromLocalFile(file), target);  // opens the movie and checks it, on this thread
+    strategy.send(QUrl::fromLocalFile(file), target); // opens the movie and checks it, on this thread
     const double sendCpu = threadCpuSeconds() - cpuBefore;
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -329,8 +340,8 @@ QJsonObject streamConfig(const char *mode)
 
 // The clip streamed to the development server `runs` times; median seconds and the longest stall.
 struct Figures {
-    double seconds = 0;  // median
-    double stallMs = 0;  // the worst run's
+    double seconds = 0; // median
+    double stallMs = 0; // the worst run's
     double busiestMs = 0;
 };
 
@@ -412,7 +423,7 @@ double literalPipeline(const QString &file)
                 break;
             }
         }
-        QCoreApplication::processEvents();  // the GUI thread's other work would run between frames
+        QCoreApplication::processEvents(); // the GUI thread's other work would run between frames
     }
     return double(clock.nsecsElapsed()) / 1e9;
 }

@@ -21,7 +21,7 @@ namespace kelvo::demo {
 struct Outcome {
     enum class Kind { none, succeeded, failed, cancelled };
     Kind kind = Kind::none;
-    QString errorText;   // the error's localized description, for a failure
+    QString errorText; // the error's localized description, for a failure
 
     QString describe() const;
 };

@@ -26,8 +26,8 @@ public:
         // thread's event loop ends.
         QObject::connect(&m_thread, &QThread::started, [this, mode, scenarios] {
             auto *server = new devserver::DevServer;
-            QObject::connect(&m_thread, &QThread::finished, server, [server] { delete server; },
-                             Qt::DirectConnection);
+            QObject::connect(
+                &m_thread, &QThread::finished, server, [server] { delete server; }, Qt::DirectConnection);
             QString problem;
             if (!mode.isEmpty())
                 server->settings().config.insert(QStringLiteral("recordingMode"), mode);

@@ -18,8 +18,8 @@ const QStringList &screenNames()
 {
     static const QStringList names = {
         QStringLiteral("AuthenticatorVC"), QStringLiteral("SignatureVC"), QStringLiteral("PhotoCapture"),
-        QStringLiteral("RecorderGuideVC"), QStringLiteral("RecorderVC"), QStringLiteral("LivenessVC"),
-        QStringLiteral("IdentifyVC"), QStringLiteral("AlertVC"), QStringLiteral("OutOfServiceVC"),
+        QStringLiteral("RecorderGuideVC"), QStringLiteral("RecorderVC"),  QStringLiteral("LivenessVC"),
+        QStringLiteral("IdentifyVC"),      QStringLiteral("AlertVC"),     QStringLiteral("OutOfServiceVC"),
         QStringLiteral("MeidaUploading"),
     };
     return names;
@@ -99,9 +99,8 @@ Screen ScreenWatcher::find()
             windows.append(window);
     }
     // A separate dialog window (a picker, say) stands above the main windows.
-    std::stable_sort(windows.begin(), windows.end(), [](const QWidget *a, const QWidget *b) {
-        return !isSecondaryWindow(a) && isSecondaryWindow(b);
-    });
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QWidget *a, const QWidget *b) { return !isSecondaryWindow(a) && isSecondaryWindow(b); });
     QWidget *top = nullptr;
     for (QWidget *window : windows)
         visit(window, &top);
@@ -188,7 +187,8 @@ void ScreenWatcher::saveScreenshot(int serial)
     QString name = m_current.name;
     name.replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString fileName =
-        QDir(m_screenshotFolder).filePath(QStringLiteral("%1-%2.png").arg(++m_screenshots, 2, 10, QLatin1Char('0')).arg(name));
+        QDir(m_screenshotFolder)
+            .filePath(QStringLiteral("%1-%2.png").arg(++m_screenshots, 2, 10, QLatin1Char('0')).arg(name));
     if (picture.save(fileName))
         emit screenshotSaved(fileName);
 }

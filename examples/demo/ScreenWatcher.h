@@ -11,11 +11,11 @@ namespace kelvo::demo {
 
 // One screen as a person sees it: the SDK screen on top, or a dialog laid over it.
 struct Screen {
-    int serial = 0;            // counts appearances; a screen that comes back gets a new one
-    QString name;              // "SignatureVC", "AlertVC", "LivenessVC dialog"; empty: none
-    QPointer<QWidget> root;    // the screen's root widget, named after its type
-    QPointer<QWidget> dialog;  // the dialog over it, if any
-    QString text;              // what an alert, a dialog or a status screen says
+    int serial = 0;           // counts appearances; a screen that comes back gets a new one
+    QString name;             // "SignatureVC", "AlertVC", "LivenessVC dialog"; empty: none
+    QPointer<QWidget> root;   // the screen's root widget, named after its type
+    QPointer<QWidget> dialog; // the dialog over it, if any
+    QString text;             // what an alert, a dialog or a status screen says
 
     bool isEmpty() const { return name.isEmpty(); }
 };

@@ -38,8 +38,8 @@ private:
     ScreenWatcher *m_watcher;
     QTimer m_timer;
     int m_readingTime = ScreenWatcher::screenshotDelay + 350;
-    int m_actedOn = 0;   // the serial of the last screen pressed on
-    int m_retries = 0;   // alert retries pressed in this run
+    int m_actedOn = 0; // the serial of the last screen pressed on
+    int m_retries = 0; // alert retries pressed in this run
 };
 
 } // namespace kelvo::demo

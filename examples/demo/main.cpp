@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
                                           QStringLiteral("Run against this server instead of the embedded one."),
                                           QStringLiteral("URL"));
     const QCommandLineOption modeOption(QStringLiteral("mode"),
-                                        QStringLiteral("Recording mode the embedded server serves: full, compact or video."),
+                                        QStringLiteral(
+                                            "Recording mode the embedded server serves: full, compact or video."),
                                         QStringLiteral("MODE"));
     const QCommandLineOption scenarioOption(
         QStringLiteral("scenario"),
@@ -151,15 +152,15 @@ int main(int argc, char *argv[])
     if (parser.isSet(codeOption) || parser.isSet(serialOption))
         window.setIdentity(parser.value(codeOption), parser.value(serialOption));
 
-    const bool headless =
-        parser.isSet(headlessOption) || QGuiApplication::platformName() == QLatin1String("offscreen");
+    const bool headless = parser.isSet(headlessOption) || QGuiApplication::platformName() == QLatin1String("offscreen");
     window.show();
     if (!headless)
         return app.exec();
 
     // Headless: a scripted user, one line per screen, the outcome, and the exit code.
-    out() << "Camera: " << (qEnvironmentVariableIsEmpty("KELVO_CAMERA") ? QStringLiteral("auto")
-                                                                         : qEnvironmentVariable("KELVO_CAMERA"))
+    out() << "Camera: "
+          << (qEnvironmentVariableIsEmpty("KELVO_CAMERA") ? QStringLiteral("auto")
+                                                          : qEnvironmentVariable("KELVO_CAMERA"))
           << ", display: " << QGuiApplication::platformName() << Qt::endl;
     ScriptedUser user(watcher);
     QObject::connect(watcher, &ScreenWatcher::screenChanged, &app, [watcher](const Screen &screen) {
@@ -203,8 +204,8 @@ int main(int argc, char *argv[])
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &app, [&] {
         const Screen &screen = watcher->current();
-        out() << "Verification gave no outcome in " << timeoutSeconds << " s; on screen: "
-              << (screen.isEmpty() ? QStringLiteral("none") : screen.name) << Qt::endl;
+        out() << "Verification gave no outcome in " << timeoutSeconds
+              << " s; on screen: " << (screen.isEmpty() ? QStringLiteral("none") : screen.name) << Qt::endl;
         app.exit(noOutcome);
     });
     QTimer emptyWatch;

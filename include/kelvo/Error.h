@@ -26,17 +26,17 @@ public:
 // The HTTP facility's own error: why a request did not produce an accepted reply.
 struct KELVO_EXPORT HttpError {
     enum class Kind {
-        InvalidUrl,          // the address could not be turned into a request
-        Transport,           // connection refused, reset, host not found, TLS failure, ...
-        TimedOut,            // the request or resource time-out ran out
-        UnacceptableStatus,  // a reply whose status code is outside the accepted set
-        Cancelled,           // the request was abandoned before it finished
-        Offline,             // no network at all
+        InvalidUrl,         // the address could not be turned into a request
+        Transport,          // connection refused, reset, host not found, TLS failure, ...
+        TimedOut,           // the request or resource time-out ran out
+        UnacceptableStatus, // a reply whose status code is outside the accepted set
+        Cancelled,          // the request was abandoned before it finished
+        Offline,            // no network at all
     };
 
     Kind kind = Kind::Transport;
-    int statusCode = 0;   // the reply's status code, 0 when there was no reply
-    QString detail;       // the transport's own words, for diagnostics
+    int statusCode = 0; // the reply's status code, 0 when there was no reply
+    QString detail;     // the transport's own words, for diagnostics
 
     QString localizedDescription() const;
 };

@@ -45,7 +45,8 @@ bool AuthInterceptor::isTokenRequest(const QString &address)
     return address.endsWith(Endpoints(Endpoints::refreshToken).string());
 }
 
-void AuthInterceptor::adapt(const QNetworkRequest &request, HttpSession &, std::function<void(QNetworkRequest)> completion)
+void AuthInterceptor::adapt(const QNetworkRequest &request, HttpSession &,
+                            std::function<void(QNetworkRequest)> completion)
 {
     const QUrl url = request.url();
     if (url.isEmpty() || isTokenRequest(url.toString(QUrl::FullyEncoded))) {
@@ -73,7 +74,7 @@ void AuthInterceptor::retry(const FailedRequest &request, HttpSession &, const H
         std::lock_guard lock(m_refreshMutex);
         const auto tokens = oauthInformation();
         replaced = m_waiting.empty() && tokens && tokens->accessToken
-            && request.request.rawHeader("Authorization") != bearer(*tokens->accessToken);
+                   && request.request.rawHeader("Authorization") != bearer(*tokens->accessToken);
     }
     if (replaced) {
         completion(RetryResult::retry);

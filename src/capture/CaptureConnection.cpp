@@ -39,8 +39,7 @@ QImage CaptureConnection::apply(const QImage &cameraFrame, VideoOrientation orie
 
 QSize CaptureConnection::outputSize(QSize cameraSize) const
 {
-    return isPortrait(m_orientation) && cameraSize.width() > cameraSize.height() ? cameraSize.transposed()
-                                                                                  : cameraSize;
+    return isPortrait(m_orientation) && cameraSize.width() > cameraSize.height() ? cameraSize.transposed() : cameraSize;
 }
 
 } // namespace kelvo

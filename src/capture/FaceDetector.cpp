@@ -27,7 +27,7 @@ struct FaceDetector::Classifier {
     QString path;
     cv::CascadeClassifier cascade;
     bool loaded = false;
-    std::mutex searching;  // a cascade keeps working state of its own: one search at a time
+    std::mutex searching; // a cascade keeps working state of its own: one search at a time
 
     explicit Classifier(const QString &file) : path(file)
     {

@@ -49,7 +49,7 @@ public:
 private:
     std::weak_ptr<FaceDetectorDelegate> m_delegate;
     struct Classifier;
-    std::unique_ptr<Classifier> m_classifier;   // set up once, at construction
+    std::unique_ptr<Classifier> m_classifier; // set up once, at construction
 };
 
 } // namespace kelvo

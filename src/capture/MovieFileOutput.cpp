@@ -132,10 +132,11 @@ void MovieFileOutput::stopRecording()
         delegate = m_delegate;
     }
     // The writer lives until its completion has run; then the main queue lets it go.
-    writer->finish(captureClock(), [self = shared_from_this(), url, delegate, writer](const std::optional<QString> &error) mutable {
-        self->report(url, delegate, error);
-        MainQueue::post([writer = std::move(writer)] {});
-    });
+    writer->finish(captureClock(),
+                   [self = shared_from_this(), url, delegate, writer](const std::optional<QString> &error) mutable {
+                       self->report(url, delegate, error);
+                       MainQueue::post([writer = std::move(writer)] {});
+                   });
 }
 
 void MovieFileOutput::handleFrame(const QImage &frame, qint64 timestampUs)

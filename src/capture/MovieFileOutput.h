@@ -43,7 +43,7 @@ public:
     struct VideoSettings {
         QString videoCodec = QStringLiteral("h264");
         qint64 averageBitRate = 1998848;
-        QString profileLevel = QStringLiteral("main");   // H.264 Main profile, level chosen by the encoder
+        QString profileLevel = QStringLiteral("main"); // H.264 Main profile, level chosen by the encoder
         friend bool operator==(const VideoSettings &, const VideoSettings &) = default;
     };
 
@@ -85,7 +85,7 @@ private:
     std::unique_ptr<CaptureConnection> m_connection;
     VideoSettings m_settings;
     QSize m_cameraSize;
-    std::unique_ptr<MovieWriter> m_writer;   // while recording
+    std::unique_ptr<MovieWriter> m_writer; // while recording
     QUrl m_outputFileURL;
     WeakRecordingDelegate m_delegate;
 };

@@ -72,13 +72,13 @@ struct MovieWriter::Encoder {
             return false;
         }
         codec = avcodec_alloc_context3(encoder);
-        codec->width = settings.frameSize.width() & ~1;   // 4:2:0 needs even sizes
+        codec->width = settings.frameSize.width() & ~1; // 4:2:0 needs even sizes
         codec->height = settings.frameSize.height() & ~1;
         codec->pix_fmt = AV_PIX_FMT_YUV420P;
         codec->time_base = AVRational{1, settings.framesPerSecond};
         codec->framerate = AVRational{settings.framesPerSecond, 1};
         codec->bit_rate = settings.averageBitRate;
-        codec->gop_size = settings.framesPerSecond;   // a key frame a second: readers seek cheaply
+        codec->gop_size = settings.framesPerSecond; // a key frame a second: readers seek cheaply
         codec->thread_count = settings.threads;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -186,7 +186,7 @@ MovieWriter::~MovieWriter()
     }
     m_wake.notify_one();
     if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();   // the last owner let go inside the completion: the thread ends on its own
+        m_thread.detach(); // the last owner let go inside the completion: the thread ends on its own
     else if (m_thread.joinable())
         m_thread.join();
 }
@@ -243,7 +243,7 @@ void MovieWriter::run()
     Encoder &encoder = *owned;
     bool healthy = encoder.open(m_settings);
     const double framesPerMicrosecond = m_settings.framesPerSecond / 1e6;
-    qint64 next = 0;      // the next slot on the timeline
+    qint64 next = 0; // the next slot on the timeline
     bool hasPicture = false;
     const auto slotOf = [&](qint64 time) { return qint64(std::llround((time - m_startTime) * framesPerMicrosecond)); };
     // Encodes the current picture into every slot up to `slot` (exclusive).
@@ -292,7 +292,7 @@ void MovieWriter::run()
         }
         if (healthy && slot >= next) {
             if (hasPicture)
-                fillTo(slot);   // the slots this frame came too late for keep the previous picture
+                fillTo(slot); // the slots this frame came too late for keep the previous picture
             healthy = healthy && encoder.convert(item.frame);
             if (healthy) {
                 // The first picture also stands in for the slots before it.
@@ -316,7 +316,7 @@ void MovieWriter::run()
     // Closed before the completion, so whoever waits for this thread afterwards waits for nothing.
     owned.reset();
     if (error)
-        QFile::remove(m_settings.path);   // a file without its index is no movie: leave none behind
+        QFile::remove(m_settings.path); // a file without its index is no movie: leave none behind
     Completion done;
     {
         std::lock_guard lock(m_mutex);

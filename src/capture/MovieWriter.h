@@ -25,11 +25,11 @@ class MovieWriter {
 public:
     struct Settings {
         QString path;
-        QSize frameSize;             // frames of another size are scaled to it
+        QSize frameSize; // frames of another size are scaled to it
         int framesPerSecond = 30;
         qint64 averageBitRate = 1998848;
         QString profile = QStringLiteral("main");
-        QString preset = QStringLiteral("superfast");   // x264's speed: keeps 640×480 above twice real time on one core
+        QString preset = QStringLiteral("superfast"); // x264's speed: keeps 640×480 above twice real time on one core
         int threads = 1;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;

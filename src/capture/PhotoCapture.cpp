@@ -31,12 +31,8 @@ bool PhotoCapture::isSourceTypeAvailable()
 }
 
 PhotoCapture::PhotoCapture(QWidget *parent)
-    : QWidget(parent),
-      m_session(std::make_shared<CaptureSession>()),
-      m_photo(std::make_shared<PreviewSink>()),
-      m_preview(new VideoPreviewLayer(this)),
-      m_shutterBtn(new QPushButton(this)),
-      m_cancelBtn(new QPushButton(this))
+    : QWidget(parent), m_session(std::make_shared<CaptureSession>()), m_photo(std::make_shared<PreviewSink>()),
+      m_preview(new VideoPreviewLayer(this)), m_shutterBtn(new QPushButton(this)), m_cancelBtn(new QPushButton(this))
 {
     setObjectName(QStringLiteral("PhotoCapture"));
     setAccessibleName(objectName());
@@ -61,9 +57,9 @@ PhotoCapture::PhotoCapture(QWidget *parent)
     m_shutterBtn->setAccessibleName(m_shutterBtn->objectName());
     m_shutterBtn->setFixedSize(68, 68);
     m_shutterBtn->setCursor(Qt::PointingHandCursor);
-    m_shutterBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 5px solid #9a9a9a; border-radius: 34px; }"
-        "QPushButton:pressed { background: #d8d8d8; }"));
+    m_shutterBtn->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 5px solid #9a9a9a; border-radius: 34px; }"
+                       "QPushButton:pressed { background: #d8d8d8; }"));
     m_cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
     m_cancelBtn->setAccessibleName(m_cancelBtn->objectName());
     m_cancelBtn->setFlat(true);

@@ -47,7 +47,7 @@ private:
     void restyle();
 
     std::shared_ptr<CaptureSession> m_session;
-    std::shared_ptr<PreviewSink> m_photo;   // the camera's frames as they are: the photo
+    std::shared_ptr<PreviewSink> m_photo; // the camera's frames as they are: the photo
     VideoPreviewLayer *m_preview;
     QPushButton *m_shutterBtn;
     QPushButton *m_cancelBtn;

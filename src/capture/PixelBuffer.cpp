@@ -36,7 +36,7 @@ PixelBuffer::PixelBuffer(int width, int height, Format format) : m_width(width),
         Plane plane;
         plane.width = w;
         plane.height = h;
-        plane.bytesPerRow = (w * bytesPerSample + 15) / 16 * 16;   // rows aligned like camera buffers
+        plane.bytesPerRow = (w * bytesPerSample + 15) / 16 * 16; // rows aligned like camera buffers
         plane.bytes = QByteArray(qsizetype(plane.bytesPerRow) * h, '\0');
         m_planes.append(plane);
     };
@@ -65,7 +65,7 @@ PixelBuffer PixelBuffer::fromImage(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);   // B, G, R, A in memory on little-endian
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32); // B, G, R, A in memory on little-endian
     PixelBuffer buffer(argb.width(), argb.height(), Format::BGRA32);
     for (int row = 0; row < argb.height(); ++row)
         std::memcpy(buffer.planeData(0) + qsizetype(row) * buffer.plane(0).bytesPerRow, argb.constScanLine(row),

@@ -15,17 +15,17 @@ namespace kelvo {
 class PixelBuffer {
 public:
     enum class Format {
-        BGRA32,   // one plane, 4 bytes per pixel (B, G, R, A)
-        Gray8,    // one plane, 1 byte per pixel
-        NV12,     // luma plane, then one plane of interleaved Cb/Cr at half resolution
-        I420,     // luma plane, then Cb and Cr planes at half resolution
+        BGRA32, // one plane, 4 bytes per pixel (B, G, R, A)
+        Gray8,  // one plane, 1 byte per pixel
+        NV12,   // luma plane, then one plane of interleaved Cb/Cr at half resolution
+        I420,   // luma plane, then Cb and Cr planes at half resolution
     };
 
     struct Plane {
         QByteArray bytes;
-        int width = 0;        // in samples
-        int height = 0;       // in rows
-        int bytesPerRow = 0;  // stride, at least width × bytes per sample
+        int width = 0;       // in samples
+        int height = 0;      // in rows
+        int bytesPerRow = 0; // stride, at least width × bytes per sample
     };
 
     // Attachment key of the camera's intrinsic matrix (a 3 × 3 matrix as a list of 9 numbers).

@@ -28,7 +28,8 @@ bool QtCameraSource::start(QSize frameSize, FrameHandler handler)
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (const QCameraFormat &format : m_device.videoFormats()) {
         const QSize size = format.resolution();
-        const qint64 distance = qAbs(qint64(size.width()) * size.height() - qint64(frameSize.width()) * frameSize.height());
+        const qint64 distance =
+            qAbs(qint64(size.width()) * size.height() - qint64(frameSize.width()) * frameSize.height());
         if (distance < bestDistance) {
             best = format;
             bestDistance = distance;
@@ -77,9 +78,9 @@ void QtCameraSource::deliver(const QVideoFrame &frame)
     if (image.size() != m_frameSize) {
         // Cover the wanted size, then take its middle: the picture keeps its proportions.
         image = image.scaled(m_frameSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        image = image.copy(QRect(QPoint((image.width() - m_frameSize.width()) / 2,
-                                        (image.height() - m_frameSize.height()) / 2),
-                                 m_frameSize));
+        image = image.copy(
+            QRect(QPoint((image.width() - m_frameSize.width()) / 2, (image.height() - m_frameSize.height()) / 2),
+                  m_frameSize));
     }
     m_handler(image.convertToFormat(QImage::Format_RGB32), taken);
 }

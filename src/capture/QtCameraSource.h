@@ -34,7 +34,7 @@ private:
     std::unique_ptr<QCamera> m_camera;
     std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QVideoSink> m_sink;
-    std::mutex m_handlerMutex;   // the sink may deliver on its own thread while stop() runs
+    std::mutex m_handlerMutex; // the sink may deliver on its own thread while stop() runs
     FrameHandler m_handler;
     QSize m_frameSize;
     QString m_error;

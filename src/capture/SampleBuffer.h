@@ -32,8 +32,8 @@ class SampleBuffer {
 public:
     std::shared_ptr<PixelBuffer> imageBuffer;
     std::optional<FormatDescription> formatDescription;
-    std::optional<SampleTimingInfo> timing;   // of the buffer's one sample
-    MediaTime outputPresentationTimeStamp;    // after edits and speed changes; may differ from timing
+    std::optional<SampleTimingInfo> timing; // of the buffer's one sample
+    MediaTime outputPresentationTimeStamp;  // after edits and speed changes; may differ from timing
 
     // A sample that shares nothing with this one: a deep copy of the image buffer, the same
     // format description, and timing whose presentation time stamp is this buffer's output

@@ -11,9 +11,9 @@ namespace kelvo {
 // How large the camera's frames are. Sizes are the camera's own, landscape; a connection in
 // portrait orientation turns them (480×640 for the 640×480 preset).
 enum class SessionPreset {
-    medium,       // 480×360
-    vga640x480,   // 640×480
-    hd1280x720,   // 1280×720
+    medium,     // 480×360
+    vga640x480, // 640×480
+    hd1280x720, // 1280×720
 };
 
 QSize presetSize(SessionPreset preset);

@@ -8,7 +8,7 @@ namespace kelvo {
 
 // Names of the recorder's queues.
 enum class Label { session, videoOutput };
-QString labelText(Label label);   // "session", "videoOutput"
+QString labelText(Label label); // "session", "videoOutput"
 
 // The recorder's session queue. No work is ever submitted to it; it only counts how often it is
 // held suspended around a configuration (and while a camera permission request is outstanding).

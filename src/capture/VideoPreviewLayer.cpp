@@ -91,7 +91,7 @@ void VideoPreviewLayer::paintEvent(QPaintEvent *)
                               ? qAbs(shown.width() - bounds.width()) < 1 && qAbs(shown.height() - bounds.height()) < 1
                               : m_videoGravity == VideoGravity::resizeAspect && touches && inside;
     if (m_videoGravity != VideoGravity::resizeAspectFill || !prepared)
-        painter.fillRect(rect(), Qt::black);   // bars beside the picture
+        painter.fillRect(rect(), Qt::black); // bars beside the picture
     if (prepared) {
         painter.drawImage(QRectF(bounds.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_frame);
         return;

@@ -125,9 +125,7 @@ VideoRecorder::VideoRecorder(VideoPreviewLayer *previewLayer, std::shared_ptr<Ca
                              QObject *parent)
     : QObject(parent),
       m_sessionQueue(sessionQueue ? std::move(sessionQueue) : std::make_shared<SessionQueue>(Label::session)),
-      m_mediaType(mediaType),
-      m_videoOrientation(videoOrientation),
-      m_cameraPosition(cameraPosition),
+      m_mediaType(mediaType), m_videoOrientation(videoOrientation), m_cameraPosition(cameraPosition),
       m_previewLayer(previewLayer ? previewLayer : new VideoPreviewLayer),
       m_captureSession(captureSession ? std::move(captureSession) : std::make_shared<CaptureSession>()),
       m_shared(std::make_shared<Shared>())

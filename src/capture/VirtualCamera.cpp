@@ -130,8 +130,8 @@ private:
     {
         QImage image(m_frame->width, m_frame->height, QImage::Format_RGB32);
         m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height, AVPixelFormat(m_frame->format),
-                                        image.width(), image.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                        nullptr, nullptr);
+                                        image.width(), image.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                        nullptr);
         if (!m_scaler)
             return {};
         uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -181,11 +181,11 @@ void addNoise(QImage &image, quint32 seed)
 
 struct VirtualCamera::Scene {
     QString name;
-    QImage picture;                       // a still scene
-    std::unique_ptr<ClipPlayer> clip;     // a clip scene
+    QImage picture;                   // a still scene
+    std::unique_ptr<ClipPlayer> clip; // a clip scene
     bool empty = false;
     quint32 seed = QRandomGenerator::global()->generate();
-    QImage scaled;                        // the picture prepared for the last frame size
+    QImage scaled; // the picture prepared for the last frame size
     QSize scaledFor;
 };
 
@@ -255,9 +255,9 @@ QImage VirtualCamera::frame(QSize frameSize, qint64 index)
                 const double zoom = 1.0 + 0.02 * std::sin(pi2 * t / 4.1);
                 const double dx = frameSize.width() * 0.012 * std::sin(pi2 * t / 3.7);
                 const double dy = frameSize.height() * 0.010 * std::sin(pi2 * t / 5.3 + 1.0);
-                QSizeF drawn = QSizeF(source.size()).scaled(QSizeF(frameSize) * (scene.clip ? 1.0 : 1.08),
-                                                             scene.clip ? Qt::KeepAspectRatioByExpanding
-                                                                        : Qt::KeepAspectRatio);
+                QSizeF drawn = QSizeF(source.size())
+                                   .scaled(QSizeF(frameSize) * (scene.clip ? 1.0 : 1.08),
+                                           scene.clip ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
                 drawn *= zoom;
                 const QRectF target(QPointF((frameSize.width() - drawn.width()) / 2 + dx,
                                             (frameSize.height() - drawn.height()) / 2 + dy),
@@ -276,7 +276,8 @@ bool VirtualCamera::start(QSize frameSize, FrameHandler handler)
     if (!m_error.isEmpty())
         return false;
     if (frameSize.isEmpty()) {
-        m_error = QStringLiteral("The frame size %1×%2 cannot be filmed.").arg(frameSize.width()).arg(frameSize.height());
+        m_error =
+            QStringLiteral("The frame size %1×%2 cannot be filmed.").arg(frameSize.width()).arg(frameSize.height());
         return false;
     }
     m_running = true;
@@ -293,7 +294,7 @@ bool VirtualCamera::start(QSize frameSize, FrameHandler handler)
             due += period;
             const auto now = steady_clock::now();
             if (due < now)
-                due = now;   // behind: carry on from now instead of rushing to catch up
+                due = now; // behind: carry on from now instead of rushing to catch up
             std::this_thread::sleep_until(due);
         }
     });

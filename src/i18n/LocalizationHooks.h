@@ -19,7 +19,6 @@ void removeLocalizationHooks();
 
 // The redirected lookup: the host's table for the current language when it has one that opens,
 // else the host's default lookup; a missing key gives `value`, or the key when `value` is empty.
-QString customLocaLizedString(const QString &key, const QString &value = QString(),
-                              const QString &table = QString());
+QString customLocaLizedString(const QString &key, const QString &value = QString(), const QString &table = QString());
 
 } // namespace kelvo

@@ -3,11 +3,11 @@
 #include "i18n/Localized.h"
 
 // Each value is a function-local static: initialised once, thread-safely, on first use.
-#define KELVO_LOCALIZED_STRING(name, key)                                   \
-    const QString &name()                                                   \
-    {                                                                       \
-        static const QString text = kelvo::localized(QStringLiteral(key)); \
-        return text;                                                        \
+#define KELVO_LOCALIZED_STRING(name, key)                                                                              \
+    const QString &name()                                                                                              \
+    {                                                                                                                  \
+        static const QString text = kelvo::localized(QStringLiteral(key));                                             \
+        return text;                                                                                                   \
     }
 
 namespace kelvo::LocalizeStrings {

@@ -14,8 +14,8 @@ struct FramePipeline::Picture {
     QString error;
 };
 
-FramePipeline::FramePipeline(std::shared_ptr<ImageGenerator> generator, std::vector<Planned> plan,
-                             int expectedSizeInKb, int depth)
+FramePipeline::FramePipeline(std::shared_ptr<ImageGenerator> generator, std::vector<Planned> plan, int expectedSizeInKb,
+                             int depth)
     : m_generator(std::move(generator)), m_plan(std::move(plan)), m_expectedSizeInKb(expectedSizeInKb),
       m_depth(size_t(std::max(1, depth)))
 {
@@ -62,10 +62,9 @@ void FramePipeline::deliverLocked(std::unique_lock<std::mutex> &lock)
     ++m_taken;
     Delivery delivery = std::exchange(m_waiting, nullptr);
     lock.unlock();
-    m_changed.notify_all();  // room for one more encoded frame
-    MainQueue::post([delivery = std::move(delivery), frame = std::move(frame)]() mutable {
-        delivery(std::move(frame));
-    });
+    m_changed.notify_all(); // room for one more encoded frame
+    MainQueue::post(
+        [delivery = std::move(delivery), frame = std::move(frame)]() mutable { delivery(std::move(frame)); });
     lock.lock();
 }
 
@@ -88,7 +87,7 @@ void FramePipeline::extractLoop()
         }
         m_changed.notify_all();
         if (failed)
-            return;  // the transfer ends at this frame
+            return; // the transfer ends at this frame
     }
 }
 
@@ -104,7 +103,7 @@ void FramePipeline::encodeLoop()
             // frame cannot let the other encoder run far ahead.
             m_changed.wait(lock, [this] {
                 return m_stopping || m_encoding >= m_plan.size()
-                    || (!m_extracted.empty() && m_encoded.size() + m_finished.size() < m_depth);
+                       || (!m_extracted.empty() && m_encoded.size() + m_finished.size() < m_depth);
             });
             if (m_stopping || m_encoding >= m_plan.size())
                 return;
@@ -112,7 +111,7 @@ void FramePipeline::encodeLoop()
             m_extracted.pop_front();
             position = m_encoding++;
         }
-        m_changed.notify_all();  // room for one more picture
+        m_changed.notify_all(); // room for one more picture
 
         Encoded encoded{picture->index, {}, picture->error};
         if (picture->image) {
@@ -132,7 +131,7 @@ void FramePipeline::encodeLoop()
                 ++m_handed;
             }
             if (failed)
-                m_encoding = m_plan.size();  // the transfer ends at this frame: nothing after it is encoded
+                m_encoding = m_plan.size(); // the transfer ends at this frame: nothing after it is encoded
             deliverLocked(lock);
         }
         m_changed.notify_all();

@@ -30,13 +30,13 @@ class ImageGenerator;
 class FramePipeline {
 public:
     struct Planned {
-        qint64 index = 0;  // the frame's index in the clip
-        MediaTime time;    // where it is taken
+        qint64 index = 0; // the frame's index in the clip
+        MediaTime time;   // where it is taken
     };
     struct Encoded {
         qint64 index = 0;
-        QByteArray image;  // empty when the frame could not be extracted or encoded
-        QString error;     // why, when it could not
+        QByteArray image; // empty when the frame could not be extracted or encoded
+        QString error;    // why, when it could not
     };
     using Delivery = std::function<void(Encoded)>;
 
@@ -68,13 +68,13 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::shared_ptr<Picture>> m_extracted;  // taken out of the movie, not yet encoded
-    size_t m_encoding = 0;                             // plan position of the next picture to encode
-    std::map<size_t, Encoded> m_finished;              // encoded ahead of an earlier frame, by position
-    size_t m_handed = 0;                               // frames moved to m_encoded so far
-    std::deque<Encoded> m_encoded;                     // ready in plan order, not yet taken
-    size_t m_taken = 0;                                // frames handed to take()
-    Delivery m_waiting;                                // a take() waiting for its frame
+    std::deque<std::shared_ptr<Picture>> m_extracted; // taken out of the movie, not yet encoded
+    size_t m_encoding = 0;                            // plan position of the next picture to encode
+    std::map<size_t, Encoded> m_finished;             // encoded ahead of an earlier frame, by position
+    size_t m_handed = 0;                              // frames moved to m_encoded so far
+    std::deque<Encoded> m_encoded;                    // ready in plan order, not yet taken
+    size_t m_taken = 0;                               // frames handed to take()
+    Delivery m_waiting;                               // a take() waiting for its frame
     bool m_stopping = false;
 
     std::thread m_extractor;

@@ -56,13 +56,13 @@ FullStream::~FullStream()
     m_pipeline.reset();
 }
 
-// MARK: - Starting a transfer
+// Starting a transfer
 
 void FullStream::send(const QUrl &fileUrl, const QString &to)
 {
     ++m_transfer;
     m_reported = false;
-    m_webSocket.reset();  // an earlier transfer's connection is dropped without a close
+    m_webSocket.reset(); // an earlier transfer's connection is dropped without a close
     m_pipeline.reset();
     m_imageGenerator.reset();
     m_queue.clear();
@@ -118,9 +118,9 @@ std::optional<QNetworkRequest> FullStream::makeRequest(const QString &serverPath
     request.setRawHeader("Authorization", "bearer " + token.toUtf8());
     request.setRawHeader("User-Agent", "okhttp");
     double seconds = defaultSocketTimeoutSeconds;
-    if (const std::optional<Config> current = config(); current && current->socketTimeOut
-        && current->socketTimeOut->connect && std::isfinite(*current->socketTimeOut->connect)
-        && *current->socketTimeOut->connect > 0)
+    if (const std::optional<Config> current = config();
+        current && current->socketTimeOut && current->socketTimeOut->connect
+        && std::isfinite(*current->socketTimeOut->connect) && *current->socketTimeOut->connect > 0)
         seconds = *current->socketTimeOut->connect;
     // Rounded up: a transfer time-out of 0 ms would mean no deadline at all.
     request.setTransferTimeout(int(std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max()))));
@@ -133,7 +133,7 @@ void FullStream::connect()
         m_webSocket->connect();
 }
 
-// MARK: - Sampling rule
+// Sampling rule
 
 qint64 FullStream::getFrameCount() const
 {
@@ -172,7 +172,7 @@ bool FullStream::hasEnoughQuality() const
     return hasEnoughStandard(getFrameCount());
 }
 
-// MARK: - Queue
+// Queue
 
 void FullStream::createQueue()
 {
@@ -197,7 +197,7 @@ std::optional<qsizetype> FullStream::nextFrame() const
     return std::nullopt;
 }
 
-// MARK: - Sending loop
+// Sending loop
 
 void FullStream::send()
 {
@@ -256,7 +256,7 @@ void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &im
     });
 }
 
-// MARK: - Acknowledgements
+// Acknowledgements
 
 std::optional<qint64> FullStream::pongValue(const std::optional<QByteArray> &pong)
 {
@@ -324,55 +324,55 @@ void FullStream::cancelled()
         reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
 }
 
-// MARK: - Events
+// Events
 
 void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
 {
     if (m_reported)
-        return;  // this transfer has its outcome
-    std::visit(
-        Overloaded{
-            [this](const websocket::Connected &) { send(); },
-            [this](const websocket::Disconnected &) {
-                reportFailure(CustomError(LocalizeStrings::CommonStrings::communicationError()));
-            },
-            [](const websocket::Text &text) {
-                consoleLine(QStringLiteral("String received :: %1 bytes").arg(text.string.toUtf8().size()));
-            },
-            [](const websocket::Binary &binary) {
-                consoleLine(QStringLiteral("Data received :: %1").arg(binary.data.size()));
-            },
-            [this](const websocket::Pong &pong) { checkStatus(pong.payload); },
-            [](const websocket::Ping &ping) {
-                consoleLine(QStringLiteral("Received ping data: %1").arg(ping.payload ? ping.payload->size() : 0));
-            },
-            [this](const websocket::ErrorEvent &error) {
-                if (error.error)
-                    reportFailure(*error.error);
-                else
-                    reportFailure(CustomError(QStringLiteral("Error received!!! :nil")));
-            },
-            [this](const websocket::ViabilityChanged &viability) {
-                if (!viability.isViable)
-                    reportFailure(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()));
-            },
-            [this](const websocket::ReconnectSuggested &suggestion) {
-                if (suggestion.shouldReconnect)
-                    send();
-            },
-            [this](const websocket::Cancelled &) { cancelled(); },
-        },
-        event);
+        return; // this transfer has its outcome
+    std::visit(Overloaded{
+                   [this](const websocket::Connected &) { send(); },
+                   [this](const websocket::Disconnected &) {
+                       reportFailure(CustomError(LocalizeStrings::CommonStrings::communicationError()));
+                   },
+                   [](const websocket::Text &text) {
+                       consoleLine(QStringLiteral("String received :: %1 bytes").arg(text.string.toUtf8().size()));
+                   },
+                   [](const websocket::Binary &binary) {
+                       consoleLine(QStringLiteral("Data received :: %1").arg(binary.data.size()));
+                   },
+                   [this](const websocket::Pong &pong) { checkStatus(pong.payload); },
+                   [](const websocket::Ping &ping) {
+                       consoleLine(
+                           QStringLiteral("Received ping data: %1").arg(ping.payload ? ping.payload->size() : 0));
+                   },
+                   [this](const websocket::ErrorEvent &error) {
+                       if (error.error)
+                           reportFailure(*error.error);
+                       else
+                           reportFailure(CustomError(QStringLiteral("Error received!!! :nil")));
+                   },
+                   [this](const websocket::ViabilityChanged &viability) {
+                       if (!viability.isViable)
+                           reportFailure(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()));
+                   },
+                   [this](const websocket::ReconnectSuggested &suggestion) {
+                       if (suggestion.shouldReconnect)
+                           send();
+                   },
+                   [this](const websocket::Cancelled &) { cancelled(); },
+               },
+               event);
 }
 
-// MARK: - Outcome
+// Outcome
 
 void FullStream::reportSuccess()
 {
     if (m_reported)
         return;
     m_reported = true;
-    m_pipeline.reset();  // nothing more is sent for a transfer that is over
+    m_pipeline.reset(); // nothing more is sent for a transfer that is over
     if (SuccessCallback callback = successCallback())
         callback();
 }
@@ -383,12 +383,12 @@ void FullStream::reportFailure(const Error &error)
         return;
     m_reported = true;
     m_pipeline.reset();
-    close();  // nothing more goes out for a transfer that has failed
+    close(); // nothing more goes out for a transfer that has failed
     if (FailureCallback callback = failureCallback())
         callback(error);
 }
 
-// MARK: - Writes
+// Writes
 
 void FullStream::write(const QString &text, StreamService::Completion callback)
 {

@@ -65,8 +65,8 @@ protected:
     qint64 getCoefficientSkip() const;
     bool hasEnoughStandard(qint64 total) const;
     bool hasEnoughQuality() const;
-    std::optional<qsizetype> nextFrame() const;  // position in queue of the first unsent frame
-    void send();  // the sending loop: ping, then image, then the next frame
+    std::optional<qsizetype> nextFrame() const; // position in queue of the first unsent frame
+    void send();                                // the sending loop: ping, then image, then the next frame
     void cancelled();
     void connect();
     void reportSuccess();
@@ -88,9 +88,9 @@ private:
 
     std::shared_ptr<ImageGenerator> m_imageGenerator;
     std::unique_ptr<StreamService> m_webSocket;
-    std::unique_ptr<FramePipeline> m_pipeline;  // frames of the current transfer, ahead of the loop
-    quint64 m_transfer = 0;     // counts the transfers; work of an earlier one is dropped
-    bool m_reported = false;    // this transfer's outcome has been reported
+    std::unique_ptr<FramePipeline> m_pipeline; // frames of the current transfer, ahead of the loop
+    quint64 m_transfer = 0;                    // counts the transfers; work of an earlier one is dropped
+    bool m_reported = false;                   // this transfer's outcome has been reported
 };
 
 } // namespace kelvo

@@ -122,7 +122,7 @@ struct FrameCompressor::Encoder {
         }
         return tjEncodeYUVPlanes(compressor.handle, pixels.constBits(), width, int(pixels.bytesPerLine()), height,
                                  TJPF_BGRX, planes.data(), strides.data(), subsampling, flags)
-            == 0;
+               == 0;
     }
 
     QByteArray encode(int quality)

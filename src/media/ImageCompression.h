@@ -51,7 +51,7 @@ public:
 private:
     struct Encoder;
     qint64 m_bound;
-    int m_start = 0;       // where the next search starts
+    int m_start = 0; // where the next search starts
     int m_lastStep = -1;
     int m_attempts = 0;
     std::unique_ptr<Encoder> m_encoder;

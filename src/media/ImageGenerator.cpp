@@ -38,14 +38,14 @@ struct ImageGenerator::Private {
     SwsContext *scaler = nullptr;
     AVPacket *packet = av_packet_alloc();
     int stream = -1;
-    QString error;  // why the file could not be opened; written only by the constructor
+    QString error; // why the file could not be opened; written only by the constructor
     MediaTime duration;
     double frameRate = 0;
     int rotation = 0;
 
     // Decoding state, kept between calls so that later times decode forward.
-    FramePtr current;  // the last frame decoded that starts at or before the last asked time
-    FramePtr ahead;    // a frame decoded past the last asked time, not yet shown
+    FramePtr current; // the last frame decoded that starts at or before the last asked time
+    FramePtr ahead;   // a frame decoded past the last asked time, not yet shown
     bool drained = false;
 
     ~Private()
@@ -63,8 +63,9 @@ struct ImageGenerator::Private {
         if (frame->pkt_duration > 0)
             return frame->pkt_duration;
         const AVStream *video = format->streams[stream];
-        return frameRate > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(av_d2q(frameRate, 1 << 30)), video->time_base))
-                             : 1;
+        return frameRate > 0
+                   ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(av_d2q(frameRate, 1 << 30)), video->time_base))
+                   : 1;
     }
     // The asset's duration in a time base.
     int64_t durationIn(AVRational timeBase) const
@@ -258,8 +259,9 @@ std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
 
     AVStream *video = d->format->streams[d->stream];
     const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
-    const int64_t target = start + av_rescale_q_rnd(time.value, AVRational{1, time.timescale}, video->time_base,
-                                                    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    const int64_t target = start
+                           + av_rescale_q_rnd(time.value, AVRational{1, time.timescale}, video->time_base,
+                                              AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     auto pts = [](const AVFrame *frame) {
         return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     };
@@ -288,7 +290,7 @@ std::optional<QImage> ImageGenerator::image(MediaTime time, QString *error)
         }
         if (pts(next.get()) > target) {
             if (!d->current)
-                d->current = std::move(next);  // before the first frame: the first frame shows
+                d->current = std::move(next); // before the first frame: the first frame shows
             else
                 d->ahead = std::move(next);
             break;

@@ -33,7 +33,7 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
 {
     ++m_transfer;
     if (std::shared_ptr<DataRequest> running = m_request.lock())
-        running->cancel();  // its outcome belongs to an earlier transfer and is dropped
+        running->cancel(); // its outcome belongs to an earlier transfer and is dropped
     m_request.reset();
 
     const QString filePath = fileUrl.toLocalFile();

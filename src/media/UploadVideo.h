@@ -36,8 +36,8 @@ private:
     void fail(const Error &error);
 
     std::unique_ptr<UploadService> m_service;
-    std::weak_ptr<DataRequest> m_request;  // the upload of the current transfer
-    quint64 m_transfer = 0;                // counts the transfers; a stale one's outcome is dropped
+    std::weak_ptr<DataRequest> m_request; // the upload of the current transfer
+    quint64 m_transfer = 0;               // counts the transfers; a stale one's outcome is dropped
 };
 
 } // namespace kelvo

@@ -18,8 +18,7 @@ namespace {
 HttpError socketError(QAbstractSocket::SocketError error, const QString &text)
 {
     HttpError result;
-    result.kind = error == QAbstractSocket::SocketTimeoutError ? HttpError::Kind::TimedOut
-                                                               : HttpError::Kind::Transport;
+    result.kind = error == QAbstractSocket::SocketTimeoutError ? HttpError::Kind::TimedOut : HttpError::Kind::Transport;
     result.detail = text;
     return result;
 }
@@ -106,7 +105,8 @@ void WebSocket::connect()
     if (secure) {
         if (!m_tls.problem().isEmpty()) {
             m_ended = true;
-            deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SslHandshakeFailedError, m_tls.problem()))});
+            deliver(
+                websocket::ErrorEvent{Error(socketError(QAbstractSocket::SslHandshakeFailedError, m_tls.problem()))});
             return;
         }
         m_socket->setSslConfiguration(m_tls.configuration());
@@ -263,20 +263,20 @@ void WebSocket::onDeadline()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_opened && m_closingByUs) {  // our close was never answered
+    if (m_opened && m_closingByUs) { // our close was never answered
         m_socket->abort();
         deliver(websocket::Cancelled{});
         return;
     }
     if (m_opened) {
         m_socket->abort();
-        deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
-                                                        QStringLiteral("The server stopped answering")))});
+        deliver(websocket::ErrorEvent{
+            Error(socketError(QAbstractSocket::SocketTimeoutError, QStringLiteral("The server stopped answering")))});
         return;
     }
     m_socket->abort();
-    deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SocketTimeoutError,
-                                                    QStringLiteral("The opening handshake timed out")))});
+    deliver(websocket::ErrorEvent{
+        Error(socketError(QAbstractSocket::SocketTimeoutError, QStringLiteral("The opening handshake timed out")))});
 }
 
 int WebSocket::silenceTimeout() const
@@ -286,8 +286,7 @@ int WebSocket::silenceTimeout() const
 
 void WebSocket::watchReachability()
 {
-    static const bool loaded =
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    static const bool loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (!loaded || !QNetworkInformation::instance())
         return;
     QObject::connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, m_socket.get(),

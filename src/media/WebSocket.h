@@ -84,14 +84,14 @@ private:
     bool m_allowSelfSigned = false;
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<QWebSocket> m_socket;
-    QTimer *m_deadline = nullptr;  // the handshake, a pong, or our close must come before it fires; owned by m_socket
-    bool m_closingByUs = false;  // our disconnect() ends the connection as "cancelled"
-    bool m_ended = true;         // the end of the current connection has been reported
-    bool m_opened = false;       // the handshake completed
-    int m_pingsAwaiting = 0;     // pings written whose pong has not come yet
-    TlsPolicy m_tls;             // for a wss address: the policy of the current connection
-    QList<QSslError> m_tlsErrors;  // why the last TLS handshake refused the server
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // weak handle for posted work
+    QTimer *m_deadline = nullptr; // the handshake, a pong, or our close must come before it fires; owned by m_socket
+    bool m_closingByUs = false;   // our disconnect() ends the connection as "cancelled"
+    bool m_ended = true;          // the end of the current connection has been reported
+    bool m_opened = false;        // the handshake completed
+    int m_pingsAwaiting = 0;      // pings written whose pong has not come yet
+    TlsPolicy m_tls;              // for a wss address: the policy of the current connection
+    QList<QSslError> m_tlsErrors; // why the last TLS handshake refused the server
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weak handle for posted work
 };
 
 } // namespace kelvo

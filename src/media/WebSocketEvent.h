@@ -22,9 +22,9 @@ enum class CloseCode : quint16 {
 namespace websocket {
 
 struct Connected {
-    QMap<QString, QString> headers;  // the handshake response's header fields
+    QMap<QString, QString> headers; // the handshake response's header fields
 };
-struct Disconnected {  // closed by the peer
+struct Disconnected { // closed by the peer
     QString reason;
     quint16 code = 0;
 };
@@ -35,7 +35,7 @@ struct Binary {
     QByteArray data;
 };
 struct Pong {
-    std::optional<QByteArray> payload;  // absent when the pong carried nothing
+    std::optional<QByteArray> payload; // absent when the pong carried nothing
 };
 struct Ping {
     std::optional<QByteArray> payload;
@@ -53,9 +53,8 @@ struct Cancelled {};
 
 } // namespace websocket
 
-using WebSocketEvent = std::variant<websocket::Connected, websocket::Disconnected, websocket::Text,
-                                    websocket::Binary, websocket::Pong, websocket::Ping,
-                                    websocket::ErrorEvent, websocket::ViabilityChanged,
-                                    websocket::ReconnectSuggested, websocket::Cancelled>;
+using WebSocketEvent = std::variant<websocket::Connected, websocket::Disconnected, websocket::Text, websocket::Binary,
+                                    websocket::Pong, websocket::Ping, websocket::ErrorEvent,
+                                    websocket::ViabilityChanged, websocket::ReconnectSuggested, websocket::Cancelled>;
 
 } // namespace kelvo

@@ -25,8 +25,8 @@ Config configNumbered(qint64 n)
     c.recordingMode = n % 2 == 0 ? RecordingMode::full : RecordingMode::compact;
     c.previewSize = PreviewSize{double(n), double(n)};
     c.socketTimeOut = TimeoutConfig{double(n), double(n), double(n)};
-    c.httpTimeOutConfig = HttpTimeOutConfig{c.socketTimeOut, c.socketTimeOut, c.socketTimeOut, c.socketTimeOut,
-                                            c.socketTimeOut};
+    c.httpTimeOutConfig =
+        HttpTimeOutConfig{c.socketTimeOut, c.socketTimeOut, c.socketTimeOut, c.socketTimeOut, c.socketTimeOut};
     c.failureStrategyList = QList<FailureStrategyList>(int(n % 7) + 1, FailureStrategyList{n, n});
     return c;
 }
@@ -65,8 +65,8 @@ TEST(AppConfigServerPath, IsEmptyBeforeItIsSetAndReplacedAfter)
 {
     // Only a fresh process shows the state before the first write.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(AppConfig::sharedInstance().serverPath() == QString() ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(AppConfig::sharedInstance().serverPath() == QString() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
 
     test::SdkStateGuard state;
     AppConfig &store = AppConfig::sharedInstance();

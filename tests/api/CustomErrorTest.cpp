@@ -26,9 +26,9 @@ TEST(CustomError, ShowsKeysInTheCurrentLanguageAndOtherTextsUnchanged)
         {Languages::en, QStringLiteral("COMMUNICATION_ERROR"), english},
         {Languages::fa, QStringLiteral("COMMUNICATION_ERROR"), persian},
         {Languages::en, QStringLiteral("UNKNOWN_ERROR"), QStringLiteral("Something went wrong. Please try again.")},
-        {Languages::en, english, english},                  // a key's text, already looked up
+        {Languages::en, english, english}, // a key's text, already looked up
         {Languages::fa, persian, persian},
-        {Languages::fa, serverText, serverText},            // a server text
+        {Languages::fa, serverText, serverText}, // a server text
         {Languages::en, QStringLiteral("communication_error"), QStringLiteral("communication_error")},
         {Languages::en, QString(), QString()},
     };

@@ -14,9 +14,21 @@ using LinkReply = BaseResponse<LivenessLink>;
 TEST(RecordDecoding, BodyThatIsNoJsonObjectGivesAbsentRecord)
 {
     const char *bodies[] = {
-        "", "   ", "Service Unavailable", "<html><body>502</body></html>", "[]", "[{\"status\":200}]",
-        "42", "\"text\"", "null", "true", "{", "{\"status\":200", "{\"status\":200} trailing",
-        "{\"status\":200,}", "\xff\xfe{}",
+        "",
+        "   ",
+        "Service Unavailable",
+        "<html><body>502</body></html>",
+        "[]",
+        "[{\"status\":200}]",
+        "42",
+        "\"text\"",
+        "null",
+        "true",
+        "{",
+        "{\"status\":200",
+        "{\"status\":200} trailing",
+        "{\"status\":200,}",
+        "\xff\xfe{}",
         "{\"status\":1e400}", // beyond double range: the parser rejects the whole body
     };
     for (const char *body : bodies) {
@@ -36,9 +48,9 @@ TEST(RecordDecoding, BodyThatIsNoJsonObjectGivesAbsentRecord)
 // The envelope reads "message" twice: a text goes to `error`, an object to the payload.
 TEST(RecordDecoding, EnvelopeSplitsMessageIntoErrorOrPayload)
 {
-    const auto outOfService = decodeRecord<RegisterReply>(QByteArray(
-        R"({"status":503,"message":"Service is under maintenance","path":"/users",)"
-        R"("timestamp":"2024-05-01T10:00:00Z","error":"Service Unavailable"})"));
+    const auto outOfService = decodeRecord<RegisterReply>(
+        QByteArray(R"({"status":503,"message":"Service is under maintenance","path":"/users",)"
+                   R"("timestamp":"2024-05-01T10:00:00Z","error":"Service Unavailable"})"));
     ASSERT_TRUE(outOfService);
     EXPECT_EQ(outOfService->status, 503);
     EXPECT_EQ(outOfService->error, QStringLiteral("Service is under maintenance"));
@@ -104,13 +116,23 @@ const ConfigCase configCases[] = {
     {"RecordingTimeFraction", R"({"livenessRecordingTime":7.5})", [](Config &c) { c.livenessRecordingTime = 7.5; }},
     {"RecordingTimeText", R"({"livenessRecordingTime":"8"})", [](Config &) {}},
     {"WholeNumber", R"({"coefficientSkip":3,"initialSkip":0,"minimumSkip":-2})",
-     [](Config &c) { c.coefficientSkip = 3; c.initialSkip = 0; c.minimumSkip = -2; }},
+     [](Config &c) {
+         c.coefficientSkip = 3;
+         c.initialSkip = 0;
+         c.minimumSkip = -2;
+     }},
     {"WholeNumberBeyondDoublePrecision", R"({"recordingProfile":9007199254740993})",
      [](Config &c) { c.recordingProfile = 9007199254740993LL; }},
     {"WholeNumberLimits", R"({"initialSkip":9223372036854775807,"minimumSkip":-9223372036854775808})",
-     [](Config &c) { c.initialSkip = std::numeric_limits<qint64>::max(); c.minimumSkip = std::numeric_limits<qint64>::min(); }},
+     [](Config &c) {
+         c.initialSkip = std::numeric_limits<qint64>::max();
+         c.minimumSkip = std::numeric_limits<qint64>::min();
+     }},
     {"WholeNumberIntegralInFloatingForm", R"({"coefficientSkip":3.0,"initialSkip":2e1})",
-     [](Config &c) { c.coefficientSkip = 3; c.initialSkip = 20; }},
+     [](Config &c) {
+         c.coefficientSkip = 3;
+         c.initialSkip = 20;
+     }},
     {"WholeNumberWithFraction", R"({"coefficientSkip":3.5})", [](Config &) {}},
     {"WholeNumberBeyond64Bits", R"({"coefficientSkip":9223372036854775808,"initialSkip":-1e19,"minimumSkip":1e300})",
      [](Config &) {}},
@@ -118,8 +140,9 @@ const ConfigCase configCases[] = {
     {"FlagTrueFalse", R"({"pongFailureStrategy":false})", [](Config &c) { c.pongFailureStrategy = false; }},
     {"FlagFromNumberOrText", R"({"pongFailureStrategy":1})", [](Config &) {}},
     {"NullLeavesAbsent", R"({"coefficientSkip":null,"previewSize":null,"socketTimeOut":null})", [](Config &) {}},
-    {"NestedRecords", R"({"previewSize":{"height":1280,"width":720.5},"socketTimeOut":{"connect":5,"read":"x"},)"
-                      R"("httpTimeOutConfig":{"uploadTimeOut":{"connect":10,"write":300},"normalTimeOut":[]}})",
+    {"NestedRecords",
+     R"({"previewSize":{"height":1280,"width":720.5},"socketTimeOut":{"connect":5,"read":"x"},)"
+     R"("httpTimeOutConfig":{"uploadTimeOut":{"connect":10,"write":300},"normalTimeOut":[]}})",
      [](Config &c) {
          c.previewSize = PreviewSize{1280.0, 720.5};
          c.socketTimeOut = TimeoutConfig{5.0, std::nullopt, std::nullopt};
@@ -128,12 +151,16 @@ const ConfigCase configCases[] = {
      }},
     {"NestedRecordNotAnObject", R"({"previewSize":"1280x720","httpTimeOutConfig":[{}]})", [](Config &) {}},
     {"ListOfRecords", R"({"failureStrategyList":[{"pongPercentThreshold":80,"timeSeconds":5},{}]})",
-     [](Config &c) { c.failureStrategyList = QList<FailureStrategyList>{{80, 5}, {}}; }},
-    {"EmptyList", R"({"failureStrategyList":[]})", [](Config &c) { c.failureStrategyList = QList<FailureStrategyList>{}; }},
+     [](Config &c) {
+         c.failureStrategyList = QList<FailureStrategyList>{{80, 5}, {}};
+     }},
+    {"EmptyList", R"({"failureStrategyList":[]})",
+     [](Config &c) { c.failureStrategyList = QList<FailureStrategyList>{}; }},
     {"ListWithNonObjectElement", R"({"failureStrategyList":[{"pongPercentThreshold":80},3]})", [](Config &) {}},
     {"ListWithNullElement", R"({"failureStrategyList":[null]})", [](Config &) {}},
     {"ListNotAnArray", R"({"failureStrategyList":{"pongPercentThreshold":80}})", [](Config &) {}},
-    {"KeysMatchExactly", R"({"RecordingMode":"full","livenessrecordingtime":8,"config.minimumSkip":1})", [](Config &) {}},
+    {"KeysMatchExactly", R"({"RecordingMode":"full","livenessrecordingtime":8,"config.minimumSkip":1})",
+     [](Config &) {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ConfigFieldTest, ::testing::ValuesIn(configCases),
@@ -141,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, ConfigFieldTest, ::testing::ValuesIn(configCases
 
 TEST(RecordDecoding, TokenRecord)
 {
-    const auto tokens = decodeRecord<OauthInformation>(QByteArray(
-        R"({"access_token":"AT","refresh_token":"RT","expires_in":3600,"scope":"read write",)"
-        R"("token_type":"bearer","additionalInformation":{}})"));
+    const auto tokens = decodeRecord<OauthInformation>(
+        QByteArray(R"({"access_token":"AT","refresh_token":"RT","expires_in":3600,"scope":"read write",)"
+                   R"("token_type":"bearer","additionalInformation":{}})"));
     ASSERT_TRUE(tokens);
     EXPECT_EQ(*tokens, (OauthInformation{QStringLiteral("AT"), AdditionalInformation{}, 3600, QStringLiteral("RT"),
                                          QStringLiteral("read write"), QStringLiteral("bearer")}));
@@ -234,9 +261,9 @@ TEST(RecordDecoding, RegistrationReplyDecodesCompletely)
     config.httpTimeOutConfig = HttpTimeOutConfig{TimeoutConfig{20.0, 60.0, 60.0}, TimeoutConfig{20.0, 90.0, 90.0},
                                                  TimeoutConfig{10.0, 30.0, 30.0}, TimeoutConfig{10.0, 30.0, 30.0},
                                                  TimeoutConfig{10.0, 300.0, 300.0}};
-    expected.oauthInformation = OauthInformation{QStringLiteral("eyJhbGciOi.a.b"), AdditionalInformation{}, 299,
-                                                 QStringLiteral("eyJhbGciOi.r.s"), QStringLiteral("read write"),
-                                                 QStringLiteral("bearer")};
+    expected.oauthInformation =
+        OauthInformation{QStringLiteral("eyJhbGciOi.a.b"), AdditionalInformation{},      299,
+                         QStringLiteral("eyJhbGciOi.r.s"), QStringLiteral("read write"), QStringLiteral("bearer")};
     User &user = expected.user.emplace();
     user.approved = true;
     user.locked = false;
@@ -244,13 +271,15 @@ TEST(RecordDecoding, RegistrationReplyDecodesCompletely)
     user.nationalCardSerialNumber = QStringLiteral("1A23456789");
     user.createdAt = CreatedAt{1, 3, 10, 0, 4, 123000000, 0, 1714557600123LL, -210, 124};
     user.updatedAt.emplace().time = 9007199254740993LL;
-    Logs log{std::nullopt, QString(), QStringLiteral("MATCH"), 7, QStringLiteral("LIVE"), QStringLiteral("ACCEPTED"), 1};
+    Logs log{
+        std::nullopt, QString(), QStringLiteral("MATCH"), 7, QStringLiteral("LIVE"), QStringLiteral("ACCEPTED"), 1};
     log.createdAt.emplace().year = 124;
     user.logs = QList<Logs>{log};
     user.results = QList<Results>{};
-    user.roles = QList<Roles>{Roles{1, QStringLiteral("ROLE_USER"),
-                                    QList<Privileges>{{5, QStringLiteral("READ"), QStringList{QStringLiteral("ROLE_USER")}}},
-                                    QStringList{QStringLiteral("0499370899")}}};
+    user.roles =
+        QList<Roles>{Roles{1, QStringLiteral("ROLE_USER"),
+                           QList<Privileges>{{5, QStringLiteral("READ"), QStringList{QStringLiteral("ROLE_USER")}}},
+                           QStringList{QStringLiteral("0499370899")}}};
 
     const auto reply = decodeRecord<RegisterReply>(body);
     ASSERT_TRUE(reply);
@@ -270,9 +299,9 @@ TEST(RecordDecoding, RegistrationReplyDecodesCompletely)
 // Lists inside nested records are all-or-nothing on their own; a bad list never spoils its parent.
 TEST(RecordDecoding, BadNestedListsStayAbsentAlone)
 {
-    const auto user = decodeRecord<User>(QByteArray(
-        R"({"nationalCode":"0499370899","logs":[{"id":1},"x"],"results":{},)"
-        R"("roles":[{"id":1,"users":["a",2],"privileges":[{"id":5,"roles":["r",null]}]}]})"));
+    const auto user = decodeRecord<User>(
+        QByteArray(R"({"nationalCode":"0499370899","logs":[{"id":1},"x"],"results":{},)"
+                   R"("roles":[{"id":1,"users":["a",2],"privileges":[{"id":5,"roles":["r",null]}]}]})"));
     ASSERT_TRUE(user);
     EXPECT_EQ(user->nationalCode, QStringLiteral("0499370899"));
     EXPECT_FALSE(user->logs);

@@ -15,7 +15,7 @@ namespace {
 
 PixelBuffer patterned(PixelBuffer::Format format)
 {
-    PixelBuffer buffer(37, 21, format);   // odd sizes: padded strides, rounded-up chroma planes
+    PixelBuffer buffer(37, 21, format); // odd sizes: padded strides, rounded-up chroma planes
     for (qsizetype plane = 0; plane < buffer.planeCount(); ++plane) {
         uchar *data = buffer.planeData(plane);
         for (qsizetype i = 0; i < buffer.plane(plane).bytes.size(); ++i)

@@ -73,7 +73,7 @@ TEST(VirtualCameraTest, DeliversThirtyFramesASecondOffTheGuiThreadUntilStopped)
     for (qsizetype i = 1; i < times.size(); ++i)
         EXPECT_GT(times[i], times[i - 1]);
     test::spin(std::chrono::milliseconds(100));
-    EXPECT_EQ(times.size(), count);   // nothing after stop
+    EXPECT_EQ(times.size(), count); // nothing after stop
 }
 
 TEST(VirtualCameraTest, PlaysAClipInALoopAndRefusesWhatItCannotFilm)
@@ -98,7 +98,7 @@ TEST(VirtualCameraTest, PlaysAClipInALoopAndRefusesWhatItCannotFilm)
     }
     VirtualCamera player(clip);
     ASSERT_TRUE(player.isValid());
-    for (int i = 0; i < 25; ++i) {   // past the end and round again
+    for (int i = 0; i < 25; ++i) { // past the end and round again
         const QImage frame = player.frame(QSize(640, 480), i);
         ASSERT_EQ(frame.size(), QSize(640, 480));
         if (i % 12 == 0) {
@@ -126,10 +126,10 @@ TEST(CameraChoiceTest, TheVariableWinsOverTheSettingAndNamesTheScene)
     const QString face = QString::fromLatin1(CaptureDevice::faceScene);
     const QString sheet = QString::fromLatin1(CaptureDevice::signatureScene);
     struct Case {
-        QByteArray variable;   // null: unset
+        QByteArray variable; // null: unset
         QString setting;
         bool virtualCamera;
-        QString scene;         // of the virtual camera, for a picker whose own scene is the sheet
+        QString scene; // of the virtual camera, for a picker whose own scene is the sheet
     };
     const QList<Case> cases = {
         {"virtual", {}, true, sheet},
@@ -167,7 +167,7 @@ QImage markedFrame()
     frame.fill(Qt::white);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
-            if (x < 10 + 5)   // the red band reaches into the portrait middle (x 9..31)
+            if (x < 10 + 5) // the red band reaches into the portrait middle (x 9..31)
                 frame.setPixel(x, y, qRgb(255, 0, 0));
             if (y < 3)
                 frame.setPixel(x, y, qRgb(0, 0, 255));
@@ -203,7 +203,8 @@ TEST(CaptureConnectionTest, TurnsAndMirrorsFramesAsItsSettingsSay)
         EXPECT_EQ(connection.outputSize(QSize(40, 30)), c.size);
         const int middle = turned.height() / 2;
         EXPECT_EQ(qRed(turned.pixel(0, middle)) > 200 && qGreen(turned.pixel(0, middle)) < 60, c.redOnLeft);
-        EXPECT_EQ(qRed(turned.pixel(turned.width() - 1, middle)) > 200 && qGreen(turned.pixel(turned.width() - 1, middle)) < 60,
+        EXPECT_EQ(qRed(turned.pixel(turned.width() - 1, middle)) > 200
+                      && qGreen(turned.pixel(turned.width() - 1, middle)) < 60,
                   !c.redOnLeft);
         EXPECT_EQ(qBlue(turned.pixel(turned.width() / 2, 0)) > 200 && qRed(turned.pixel(turned.width() / 2, 0)) < 60,
                   c.blueOnTop);

@@ -53,7 +53,7 @@ TEST(FaceDetector, FindsTheFaceInThePortraitAndNoneInABlankFrame)
     FaceDetector detector(recorder);
     detector.detection(PixelBuffer::fromImage(face));
     detector.detection(PixelBuffer::fromImage(blank));
-    EXPECT_TRUE(recorder->results.isEmpty());   // delivered later, on the main queue
+    EXPECT_TRUE(recorder->results.isEmpty()); // delivered later, on the main queue
     ASSERT_TRUE(kelvo::test::waitUntil([&] { return recorder->results.size() == 2; }));
     EXPECT_TRUE(recorder->onMainThread);
     EXPECT_TRUE(recorder->failures.isEmpty());
@@ -79,8 +79,8 @@ TEST(FaceDetector, CameraLikeFramesShowExactlyOneFace)
         int quality;
     };
     const Case cases[] = {
-        {{640, 480}, true, 0, 35}, {{640, 480}, true, 0, 15}, {{640, 480}, false, -40, 60},
-        {{240, 240}, false, 0, 60}, {{240, 240}, false, -40, 30}, {{320, 240}, false, 0, 10},
+        {{640, 480}, true, 0, 35},    {{640, 480}, true, 0, 15},    {{640, 480}, false, -40, 60},
+        {{240, 240}, false, 0, 60},   {{240, 240}, false, -40, 30}, {{320, 240}, false, 0, 10},
         {{1280, 720}, false, 40, 90}, {{480, 640}, false, 40, 30},
     };
     const QImage face = portrait();
@@ -88,8 +88,8 @@ TEST(FaceDetector, CameraLikeFramesShowExactlyOneFace)
         QImage frame(c.size, QImage::Format_RGB32);
         frame.fill(Qt::black);
         QPainter painter(&frame);
-        const QImage scaled = face.scaled(c.size, c.stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
-                                          Qt::SmoothTransformation);
+        const QImage scaled =
+            face.scaled(c.size, c.stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio, Qt::SmoothTransformation);
         painter.drawImage((c.size.width() - scaled.width()) / 2 + c.shift * c.size.width() / 640,
                           (c.size.height() - scaled.height()) / 2, scaled);
         painter.end();
@@ -109,10 +109,12 @@ TEST(FaceDetector, FindsTheFaceInEveryPixelFormat)
     const QImage face = portrait();
     // A YUV frame built from the portrait's luma only still shows the face to a grey-level cascade.
     const QImage gray = face.convertToFormat(QImage::Format_Grayscale8);
-    for (const PixelBuffer::Format format : {PixelBuffer::Format::Gray8, PixelBuffer::Format::NV12, PixelBuffer::Format::I420}) {
+    for (const PixelBuffer::Format format :
+         {PixelBuffer::Format::Gray8, PixelBuffer::Format::NV12, PixelBuffer::Format::I420}) {
         PixelBuffer buffer(gray.width(), gray.height(), format);
         for (int row = 0; row < gray.height(); ++row)
-            std::memcpy(buffer.planeData(0) + row * buffer.plane(0).bytesPerRow, gray.constScanLine(row), size_t(gray.width()));
+            std::memcpy(buffer.planeData(0) + row * buffer.plane(0).bytesPerRow, gray.constScanLine(row),
+                        size_t(gray.width()));
         for (qsizetype plane = 1; plane < buffer.planeCount(); ++plane)
             std::memset(buffer.planeData(plane), 128, size_t(buffer.plane(plane).bytes.size()));
         const auto faces = FaceDetector::detectFaces(buffer.toImage());
@@ -169,7 +171,8 @@ TEST(FaceDetector, ReleasedDetectorDeliversNothing)
 
 TEST(FaceDetector, UnreadableCascadeIsReportedAsAFailure)
 {
-    kelvo::Settings::setValue(QString::fromLatin1(FaceDetector::cascadePathKey), QStringLiteral("/nonexistent/cascade.xml"));
+    kelvo::Settings::setValue(QString::fromLatin1(FaceDetector::cascadePathKey),
+                              QStringLiteral("/nonexistent/cascade.xml"));
     auto recorder = std::make_shared<Recorder>();
     FaceDetector detector(recorder);
     detector.detection(PixelBuffer::fromImage(portrait()));

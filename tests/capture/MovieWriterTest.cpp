@@ -54,12 +54,14 @@ TEST(MovieWriterTest, PlacesFramesOnAThirtyFrameTimelineThatLastsTheRecordedTime
     };
     const QSize size(160, 120);
     const Case cases[] = {
-        {"steady", [&] {
+        {"steady",
+         [&] {
              QList<std::pair<QSize, qint64>> frames;
              for (int i = 0; i < 30; ++i)
                  frames.append({size, i * second / 30});
              return frames;
-         }(), second, 30},
+         }(),
+         second, 30},
         // Gaps are filled with the previous picture, doubles dropped, the end padded.
         {"irregular", {{size, 0}, {size, second / 10}, {size, second / 10 + 1000}, {size, second / 2}}, second, 30},
         {"first frame late", {{size, second / 2}}, 2 * second, 60},
@@ -108,11 +110,12 @@ TEST(MovieWriterTest, TheDelegateHearsOfAFailedRecordingOnTheMainQueue)
     QTemporaryDir dir;
     CaptureSession session;
     session.setSessionPreset(SessionPreset::medium);
-    session.addInput(CaptureDeviceInput::create(CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front)));
+    session.addInput(
+        CaptureDeviceInput::create(CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front)));
     const std::shared_ptr<MovieFileOutput> output = MovieFileOutput::create();
     ASSERT_TRUE(session.canAddOutput(output));
     session.addOutput(output);
-    EXPECT_FALSE(session.canAddOutput(MovieFileOutput::create()));   // one movie output per session
+    EXPECT_FALSE(session.canAddOutput(MovieFileOutput::create())); // one movie output per session
     session.startRunning();
 
     test::FinishedRecordings delegate;

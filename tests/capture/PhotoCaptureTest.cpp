@@ -71,14 +71,14 @@ TEST(PhotoCaptureTest, TheShutterHandsBackOnePhotoOfTheSignatureSheet)
     ASSERT_TRUE(waitUntil([&] { return picker.previewLayer()->shownFrames() > 0; }));
 
     shutter->click();
-    shutter->click();   // a second press finds the picker done
+    shutter->click(); // a second press finds the picker done
     cancel->click();
     ASSERT_EQ(picks.photos.size(), 1);
     EXPECT_EQ(picks.cancels, 0);
     EXPECT_FALSE(picks.offMainThread);
     const QImage &photo = picks.photos.first();
     EXPECT_EQ(photo.size(), QSize(640, 480));
-    EXPECT_GT(meanBrightness(photo), 150);   // mostly white paper
+    EXPECT_GT(meanBrightness(photo), 150); // mostly white paper
     EXPECT_FALSE(picker.captureSession()->isRunning());
 }
 
@@ -117,12 +117,13 @@ TEST(PreviewTest, ThePreviewFillsItsViewOrFitsInsideIt)
     ScopedVariable camera("KELVO_CAMERA", "virtual");
     auto session = std::make_shared<CaptureSession>();
     session->setSessionPreset(SessionPreset::vga640x480);
-    session->addInput(CaptureDeviceInput::create(CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front)));
+    session->addInput(
+        CaptureDeviceInput::create(CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front)));
     session->startRunning();
     struct Case {
         VideoGravity gravity;
         QSize view;
-        QSize frame;   // what the preview paints: portrait 480×640 frames, prepared for the view
+        QSize frame; // what the preview paints: portrait 480×640 frames, prepared for the view
     };
     const Case cases[] = {
         {VideoGravity::resizeAspectFill, QSize(200, 300), QSize(200, 300)},
@@ -173,7 +174,8 @@ TEST(CaptureRenderTest, RendersTheRecorderPreviewAndThePhotoPicker)
             palette.setColor(QPalette::Window, theme.background);
             palette.setColor(QPalette::WindowText, theme.text);
             palette.setColor(QPalette::ButtonText, theme.text);
-            const QString suffix = QStringLiteral("-%1-%2.png").arg(QLatin1String(theme.name), rawValue(language).left(2));
+            const QString suffix =
+                QStringLiteral("-%1-%2.png").arg(QLatin1String(theme.name), rawValue(language).left(2));
 
             // The recorder screen's layout: the preview fills the screen, the guidance below.
             QWidget screen;

@@ -58,14 +58,19 @@ protected:
     // Sends the clip the way the recorder does, then asks for the server's verdict.
     std::pair<int, QString> judge(const QString &path, const char *mode)
     {
-        useConfig({{"recordingMode", mode}, {"initialSkip", 10}, {"coefficientSkip", 10}, {"minimumSkip", 1},
-                   {"livenessRecordingTime", 5}, {"previewSize", QJsonObject{{"width", 640}, {"height", 480}}}});
+        useConfig({{"recordingMode", mode},
+                   {"initialSkip", 10},
+                   {"coefficientSkip", 10},
+                   {"minimumSkip", 1},
+                   {"livenessRecordingTime", 5},
+                   {"previewSize", QJsonObject{{"width", 640}, {"height", 480}}}});
         test::TransferOutcome outcome;
         RecordingManager manager(RecordingManager::configuredMode(), outcome.success(), outcome.failure());
         manager.send(file(path), link());
         EXPECT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(60)));
-        EXPECT_EQ(outcome.successes, 1) << (outcome.failures.isEmpty() ? std::string()
-                                                                        : outcome.failures.first().localizedDescription().toStdString());
+        EXPECT_EQ(outcome.successes, 1) << (outcome.failures.isEmpty()
+                                                ? std::string()
+                                                : outcome.failures.first().localizedDescription().toStdString());
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/livenessCheck")));
         request.setRawHeader("Authorization", "bearer " + tokens.accessToken.toUtf8());

@@ -59,8 +59,7 @@ TEST(CameraQualityTest, PicksThePresetWhoseSizeMatchesInBothDimensions)
         PreviewSize size;
         size.width = c.width;
         size.height = c.height;
-        EXPECT_EQ(getCameraQuality(size), c.expected)
-            << c.width.value_or(-1) << "x" << c.height.value_or(-1);
+        EXPECT_EQ(getCameraQuality(size), c.expected) << c.width.value_or(-1) << "x" << c.height.value_or(-1);
     }
     EXPECT_EQ(getCameraQuality(std::optional<PreviewSize>()), SessionPreset::medium);
     EXPECT_EQ(presetSize(SessionPreset::vga640x480), QSize(640, 480));
@@ -84,7 +83,7 @@ TEST_F(VideoRecorderTest, ConfiguresTheSessionOnlyWhenTheCameraIsAuthorised)
         bool answer;
         int requests;
         bool configured;
-        int suspended;   // the queue's suspension count once everything has settled
+        int suspended; // the queue's suspension count once everything has settled
     };
     const Case cases[] = {
         {"authorised", Status::authorized, true, 0, true, 0},
@@ -98,12 +97,13 @@ TEST_F(VideoRecorderTest, ConfiguresTheSessionOnlyWhenTheCameraIsAuthorised)
         CameraPermission::setScripted(c.status, c.answer);
         FinishedRecordings delegate;
         VideoRecorder recorder(CaptureDevicePosition::front, SessionPreset::vga640x480);
-        EXPECT_EQ(recorder.captureSession()->configurationCount(), 0);   // building it configures nothing
+        EXPECT_EQ(recorder.captureSession()->configurationCount(), 0); // building it configures nothing
         recorder.setDelegate(&delegate);
         if (c.requests > 0) {
             // The answer arrives on another thread; let it do its work.
             ASSERT_TRUE(waitUntil([&] { return CameraPermission::requestCount() > 0; }));
-            waitUntil([&] { return recorder.captureSession()->configurationCount() > 0; }, std::chrono::milliseconds(500));
+            waitUntil([&] { return recorder.captureSession()->configurationCount() > 0; },
+                      std::chrono::milliseconds(500));
             test::spin(std::chrono::milliseconds(100));
         }
         EXPECT_EQ(CameraPermission::requestCount(), c.requests);
@@ -144,7 +144,7 @@ TEST_F(VideoRecorderTest, ANewCameraQualityReplacesTheMovieOutputAndStillRecords
     CaptureSession &session = *recorder.captureSession();
     EXPECT_EQ(session.configurationCount(), 2);
     EXPECT_EQ(session.sessionPreset(), SessionPreset::hd1280x720);
-    EXPECT_EQ(session.inputs().size(), 1);   // the camera stays; a second one is refused
+    EXPECT_EQ(session.inputs().size(), 1); // the camera stays; a second one is refused
     EXPECT_EQ(session.outputs(), QList{second});
 
     // The replacement records, at the new size, turned to portrait.
@@ -191,13 +191,13 @@ TEST_F(VideoRecorderTest, RecordsIntoTwelveRandomCharactersDotMp4InTheTemporaryD
 TEST_F(VideoRecorderTest, WithoutADelegateNothingIsRecorded)
 {
     VideoRecorder recorder(CaptureDevicePosition::front, SessionPreset::medium);
-    recorder.setCameraQuality(SessionPreset::medium);   // configured, but nobody to deliver to
+    recorder.setCameraQuality(SessionPreset::medium); // configured, but nobody to deliver to
     ASSERT_NE(recorder.movieFileOutput(), nullptr);
     recorder.startPreview();
     recorder.startRecording();
     EXPECT_FALSE(recorder.movieFileOutput()->isRecording());
     EXPECT_TRUE(recorder.movieFileOutput()->outputFileURL().isEmpty());
-    recorder.stopRecording();   // nothing to stop
+    recorder.stopRecording(); // nothing to stop
 }
 
 TEST_F(VideoRecorderTest, RecordingWithoutAMovieOutputReportsAFailureInsteadOfCrashing)

@@ -50,7 +50,8 @@ protected:
         server.settings().config.insert("initialSkip", 2);
         server.settings().config.insert("coefficientSkip", 3);
         tokens = server.registerUser();
-        QObject::connect(&socket, &QWebSocket::pong, [this](quint64, const QByteArray &payload) { pongs.append(payload); });
+        QObject::connect(&socket, &QWebSocket::pong,
+                         [this](quint64, const QByteArray &payload) { pongs.append(payload); });
     }
 
     bool connectStream(const QByteArray &authorization, const QByteArray &userAgent = "okhttp")
@@ -86,14 +87,16 @@ protected:
         for (const qint64 index : list)
             array.append(index);
         socket.ping(indexPayload(-1));
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"li", array}}).toJson(QJsonDocument::Indented)));
+        socket.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"li", array}}).toJson(QJsonDocument::Indented)));
         waitUntil([&] { return !pongs.isEmpty() && pongs.last() == indexPayload(-1); });
     }
 
     const StreamRecord &closeAndRecord()
     {
         socket.close();
-        waitUntil([&] { return !server.streams().isEmpty() && server.streams().last().end != StreamRecord::End::Open; });
+        waitUntil(
+            [&] { return !server.streams().isEmpty() && server.streams().last().end != StreamRecord::End::Open; });
         return server.streams().last();
     }
 
@@ -115,9 +118,9 @@ TEST(LivenessSampling, SelectionFollowsTheSkips)
         {150, 10, 10, {10, 24, 38, 52, 66, 80, 94, 108, 122, 136}},
         {12, 2, 3, {2, 5, 8, 11}},
         {10, 0, 1, {0}},
-        {10, 0, 0, {}},     // no coefficient: undefined, nothing selected
-        {10, 10, 1, {}},    // nothing after the initial skip
-        {12, 2, 20, {}},    // a step of 0
+        {10, 0, 0, {}},  // no coefficient: undefined, nothing selected
+        {10, 10, 1, {}}, // nothing after the initial skip
+        {12, 2, 20, {}}, // a step of 0
         {-5, 0, 1, {}},
     };
     for (const Case &c : cases)
@@ -131,7 +134,7 @@ TEST_F(DevServerStream, FullStreamIsRecordedAndPassesTheLivenessCheck)
     sendFrames(12, image);
     ASSERT_EQ(pongs.size(), 12);
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(pongs[i], indexPayload(i));   // each pong echoes its ping
+        EXPECT_EQ(pongs[i], indexPayload(i)); // each pong echoes its ping
     announce({2, 5, 8, 11});
     const StreamRecord &record = closeAndRecord();
 
@@ -158,7 +161,7 @@ TEST_F(DevServerStream, LivenessCheckJudgesWhatArrived)
         bool blank;
         qint64 frames;
         QList<qint64> list;
-        QString expected;   // part of the message
+        QString expected; // part of the message
     };
     const Case cases[] = {
         {"no face", true, 12, {2, 5, 8, 11}, QStringLiteral("No face")},
@@ -183,8 +186,11 @@ TEST_F(DevServerStream, UndecodableFrameOrMissingListFails)
 {
     ASSERT_TRUE(connectStream(bearer(tokens.accessToken)));
     sendFrames(12, jpeg(portraitPng()));
-    closeAndRecord();   // no list
-    EXPECT_TRUE(client.get(QStringLiteral("/livenessCheck"), tokens.accessToken).json().value("message").toString()
+    closeAndRecord(); // no list
+    EXPECT_TRUE(client.get(QStringLiteral("/livenessCheck"), tokens.accessToken)
+                    .json()
+                    .value("message")
+                    .toString()
                     .contains(QStringLiteral("list")));
 
     pongs.clear();
@@ -192,7 +198,10 @@ TEST_F(DevServerStream, UndecodableFrameOrMissingListFails)
     sendFrames(12, "\xFF\xD8 not really a jpeg");
     announce({2, 5, 8, 11});
     closeAndRecord();
-    EXPECT_TRUE(client.get(QStringLiteral("/livenessCheck"), tokens.accessToken).json().value("message").toString()
+    EXPECT_TRUE(client.get(QStringLiteral("/livenessCheck"), tokens.accessToken)
+                    .json()
+                    .value("message")
+                    .toString()
                     .contains(QStringLiteral("not a readable image")));
 }
 
@@ -237,7 +246,7 @@ TEST_F(DevServerStream, HandshakeChecksBearerAndUserAgent)
     EXPECT_EQ(refused[3].status, 403);
 
     const DevServer::Tokens other = server.registerUser();
-    EXPECT_FALSE(connectStream(bearer(other.accessToken)));   // someone else's link
+    EXPECT_FALSE(connectStream(bearer(other.accessToken))); // someone else's link
     socket.abort();
 
     server.settings().scenarios.http500Paths = {QStringLiteral("/stream")};
@@ -261,7 +270,7 @@ TEST_F(DevServerStream, ClearedLogsForgetTheClip)
 {
     ASSERT_TRUE(connectStream(bearer(tokens.accessToken)));
     sendFrames(12, jpeg(portraitPng()));
-    server.clearLogs();   // while the stream is still open
+    server.clearLogs(); // while the stream is still open
     announce({2, 5, 8, 11});
     socket.close();
     waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
@@ -296,17 +305,19 @@ TEST_F(DevServerStream, GarbageAfterTheHandshakeClosesTheConnection)
 {
     const QUrl link(server.livenessLink(tokens.sessionId));
     const QByteArray garbage[] = {
-        QByteArray("\x82\x05hello", 7),              // unmasked binary frame
-        QByteArray("\x83\x80\x00\x00\x00\x00", 6),   // unknown opcode
-        QByteArray("\x89\xFE\x01\x00", 4),           // ping longer than 125 bytes
+        QByteArray("\x82\x05hello", 7),            // unmasked binary frame
+        QByteArray("\x83\x80\x00\x00\x00\x00", 6), // unknown opcode
+        QByteArray("\x89\xFE\x01\x00", 4),         // ping longer than 125 bytes
     };
     for (const QByteArray &bytes : garbage) {
         QTcpSocket raw;
         raw.connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(raw.waitForConnected(5000));
-        raw.write("GET " + link.path().toLatin1() + " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nUser-Agent: okhttp\r\n"
-                  "Authorization: " + bearer(tokens.accessToken) + "\r\n\r\n");
+        raw.write("GET " + link.path().toLatin1()
+                  + " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nUser-Agent: okhttp\r\n"
+                    "Authorization: "
+                  + bearer(tokens.accessToken) + "\r\n\r\n");
         QByteArray answer;
         waitUntil([&] {
             answer += raw.readAll();
@@ -330,17 +341,19 @@ TEST_F(DevServerStream, RandomBytesNeverBreakTheServer)
 {
     // Seeded noise, before and after a WebSocket handshake; the server must go on serving.
     QRandomGenerator random(20261212);
-    const QByteArray handshake = "GET " + QUrl(server.livenessLink(tokens.sessionId)).path().toLatin1()
+    const QByteArray handshake =
+        "GET " + QUrl(server.livenessLink(tokens.sessionId)).path().toLatin1()
         + " HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nUser-Agent: okhttp\r\n"
-          "Authorization: " + bearer(tokens.accessToken) + "\r\n\r\n";
+          "Authorization: "
+        + bearer(tokens.accessToken) + "\r\n\r\n";
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int round = 0; round < 40; ++round) {
         QByteArray noise(int(random.bounded(1, 400)), '\0');
         for (char &byte : noise)
             byte = char(random.bounded(256));
         if (round % 2 == 0)
-            noise[0] = char(0x80 | random.bounded(16));   // looks like the start of a frame
+            noise[0] = char(0x80 | random.bounded(16)); // looks like the start of a frame
         auto raw = std::make_unique<QTcpSocket>();
         raw->connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(raw->waitForConnected(5000));
@@ -348,12 +361,14 @@ TEST_F(DevServerStream, RandomBytesNeverBreakTheServer)
         sockets.push_back(std::move(raw));
     }
     // Let the server read it all; connections still open after that are cut by the client.
-    waitUntil([&] {
-        return std::all_of(sockets.begin(), sockets.end(), [](const auto &raw) {
-            raw->readAll();
-            return raw->state() == QAbstractSocket::UnconnectedState;
-        });
-    }, std::chrono::milliseconds(500));
+    waitUntil(
+        [&] {
+            return std::all_of(sockets.begin(), sockets.end(), [](const auto &raw) {
+                raw->readAll();
+                return raw->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        std::chrono::milliseconds(500));
     sockets.clear();
     EXPECT_EQ(client.get(QStringLiteral("/link/liveness"), tokens.accessToken).status, 200);
     EXPECT_EQ(client.registerUser(QStringLiteral("0000000000"), QStringLiteral("A")).status, 200);

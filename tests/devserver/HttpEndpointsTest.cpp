@@ -94,7 +94,8 @@ TEST_F(DevServerHttp, RegistrationRefusesBadIdentityDataWithAReason)
         {"JSON array", "[1,2]"},
     };
     for (const Case &c : cases) {
-        const Answer answer = client.send("POST", QStringLiteral("/users"), c.body, {{"Content-Type", "application/json"}});
+        const Answer answer =
+            client.send("POST", QStringLiteral("/users"), c.body, {{"Content-Type", "application/json"}});
         EXPECT_EQ(answer.status, 400) << c.name;
         EXPECT_EQ(answer.json().value("status").toInt(), 400) << c.name;
         EXPECT_TRUE(answer.json().value("message").isString()) << c.name;
@@ -196,13 +197,14 @@ TEST_F(DevServerHttp, CredentialsAndRefusalAreSettings)
     server.settings().clientId = QStringLiteral("app");
     server.settings().clientSecret = QStringLiteral("s3cret");
     const DevServer::Tokens tokens = registered();
-    EXPECT_EQ(client.refresh(tokens.refreshToken).status, 401);   // the default pair no longer works
+    EXPECT_EQ(client.refresh(tokens.refreshToken).status, 401); // the default pair no longer works
     const Answer accepted = client.refresh(tokens.refreshToken, QByteArray("app:s3cret").toBase64());
     ASSERT_EQ(accepted.status, 200);
 
     server.settings().scenarios.refuseRefresh = true;
-    EXPECT_EQ(client.refresh(accepted.json().value("refresh_token").toString(), QByteArray("app:s3cret").toBase64()).status,
-              401);
+    EXPECT_EQ(
+        client.refresh(accepted.json().value("refresh_token").toString(), QByteArray("app:s3cret").toBase64()).status,
+        401);
 }
 
 TEST_F(DevServerHttp, ExpiredAccessTokensAreRefused)
@@ -219,8 +221,7 @@ TEST_F(DevServerHttp, LinkFollowsTheRecordingMode)
     const DevServer::Tokens tokens = server.registerUser();
     const QString ws = QStringLiteral("ws://127.0.0.1:%1/stream/").arg(server.port());
     const QString http = QStringLiteral("http://127.0.0.1:%1/upload/").arg(server.port());
-    const QPair<QString, QString> cases[] = {
-        {"full", ws}, {"compact", ws}, {"video", http}, {"", http}};
+    const QPair<QString, QString> cases[] = {{"full", ws}, {"compact", ws}, {"video", http}, {"", http}};
     for (const auto &[mode, prefix] : cases) {
         if (mode.isEmpty())
             server.settings().config.remove("recordingMode");
@@ -242,17 +243,19 @@ TEST_F(DevServerHttp, SignatureUploadChecksTheImage)
     EXPECT_EQ(good.status, 200);
     EXPECT_EQ(good.json().value("status").toInt(), 200);
 
-    const Answer notImage = client.upload(QStringLiteral("/file/uploadSignature"), tokens.accessToken,
-                                          "not an image", "file.jpg", "image/jpeg");
+    const Answer notImage = client.upload(QStringLiteral("/file/uploadSignature"), tokens.accessToken, "not an image",
+                                          "file.jpg", "image/jpeg");
     EXPECT_EQ(notImage.status, 400);
     EXPECT_FALSE(notImage.json().value("message").toString().isEmpty());
 
-    const Answer notMultipart = client.send("POST", QStringLiteral("/file/uploadSignature"), "plain",
-                                            {{"Authorization", bearer(tokens.accessToken)}, {"Content-Type", "text/plain"}});
+    const Answer notMultipart =
+        client.send("POST", QStringLiteral("/file/uploadSignature"), "plain",
+                    {{"Authorization", bearer(tokens.accessToken)}, {"Content-Type", "text/plain"}});
     EXPECT_EQ(notMultipart.status, 400);
-    const Answer truncated = client.send(
-        "POST", QStringLiteral("/file/uploadSignature"), "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nabc",
-        {{"Authorization", bearer(tokens.accessToken)}, {"Content-Type", "multipart/form-data; boundary=b"}});
+    const Answer truncated = client.send("POST", QStringLiteral("/file/uploadSignature"),
+                                         "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nabc",
+                                         {{"Authorization", bearer(tokens.accessToken)},
+                                          {"Content-Type", "multipart/form-data; boundary=b"}});
     EXPECT_EQ(truncated.status, 400);
 }
 
@@ -273,11 +276,15 @@ TEST_F(DevServerHttp, UnknownPathsAndMethodsAreRefused)
     const DevServer::Tokens tokens = server.registerUser();
     EXPECT_EQ(client.get(QStringLiteral("/nothing"), tokens.accessToken).status, 404);
     EXPECT_EQ(client.send("GET", QStringLiteral("/users")).status, 405);
-    EXPECT_EQ(client.send("POST", QStringLiteral("/identify"), {}, {{"Authorization", bearer(tokens.accessToken)}}).status,
-              405);
+    EXPECT_EQ(
+        client.send("POST", QStringLiteral("/identify"), {}, {{"Authorization", bearer(tokens.accessToken)}}).status,
+        405);
     EXPECT_EQ(client.get(QStringLiteral("/upload/elsewhere"), tokens.accessToken).status, 404);
     const DevServer::Tokens other = server.registerUser();
-    EXPECT_EQ(client.upload(QStringLiteral("/upload/") + other.sessionId, tokens.accessToken, "x", "file.mp4", "video/mp4").status,
+    EXPECT_EQ(client
+                  .upload(QStringLiteral("/upload/") + other.sessionId, tokens.accessToken, "x", "file.mp4",
+                          "video/mp4")
+                  .status,
               403);
 }
 
@@ -311,8 +318,9 @@ TEST_F(DevServerHttp, ScenariosShapeTheReplies)
 TEST_F(DevServerHttp, ScriptedRepliesAnswerTheNextKRequests)
 {
     const DevServer::Tokens tokens = server.registerUser();
-    server.settings().scenarios.scripted.append(
-        ScriptedReply{QStringLiteral("/identify"), 2, 520, R"({"status":520,"message":"upstream"})", "application/json", false});
+    server.settings().scenarios.scripted.append(ScriptedReply{QStringLiteral("/identify"), 2, 520,
+                                                              R"({"status":520,"message":"upstream"})",
+                                                              "application/json", false});
     for (int i = 0; i < 2; ++i) {
         const Answer answer = client.get(QStringLiteral("/identify"), tokens.accessToken);
         EXPECT_EQ(answer.status, 520);
@@ -323,7 +331,7 @@ TEST_F(DevServerHttp, ScriptedRepliesAnswerTheNextKRequests)
 
     server.settings().scenarios.scripted.append(ScriptedReply{QStringLiteral("/identify"), 1, 0, {}, {}, true});
     const Answer dropped = client.get(QStringLiteral("/identify"), tokens.accessToken);
-    EXPECT_NE(dropped.error, QNetworkReply::NoError);   // cut off mid-reply, not resent
+    EXPECT_NE(dropped.error, QNetworkReply::NoError); // cut off mid-reply, not resent
     EXPECT_EQ(server.requestsTo(QStringLiteral("/identify")).size(), 4);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/identify")).last().status, 0);
 }
@@ -378,7 +386,7 @@ TEST_F(DevServerHttp, KeepAlivePipelinedAndChunkedRequests)
         answers += socket.readAll();
         return answers.count("HTTP/1.1 200 OK") == 2 && answers.endsWith("}");
     })) << answers.toStdString();
-    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);   // kept alive
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState); // kept alive
     ASSERT_EQ(server.requestsTo(QStringLiteral("/users")).size(), 2);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/users"))[1].body, json);
 }
@@ -398,8 +406,8 @@ TEST_F(DevServerHttp, LogKeepsWhatWasSentButNeverPrintsSecrets)
 {
     kelvo::test::ConsoleCapture console(QByteArrayLiteral("kelvo.devserver"));
     const Answer answer = client.registerUser(QStringLiteral("1111111111"), QStringLiteral("SERIAL-XYZ"));
-    const QString access = answer.json().value("message").toObject().value("oauthInformation").toObject()
-                               .value("access_token").toString();
+    const QString access =
+        answer.json().value("message").toObject().value("oauthInformation").toObject().value("access_token").toString();
     client.get(QStringLiteral("/link/liveness"), access);
     const QStringList lines = console.lines();
     ASSERT_EQ(lines.size(), 2);

@@ -32,16 +32,17 @@ TEST(DevServerProgram, ServesTheConfigFileAndScenariosGivenOnTheCommandLine)
 {
     QTemporaryFile config;
     ASSERT_TRUE(config.open());
-    config.write(R"({"config": {"recordingMode": "compact", "initialSkip": 4}, "clientId": "demo", "clientSecret": "pw"})");
+    config.write(
+        R"({"config": {"recordingMode": "compact", "initialSkip": 4}, "clientId": "demo", "clientSecret": "pw"})");
     config.close();
 
     QProcess program;
-    const QString url = start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
-                                        config.fileName(), QStringLiteral("--scenario"),
-                                        QStringLiteral("http-500=/identify"), QStringLiteral("--quiet")});
+    const QString url =
+        start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config.fileName(),
+                        QStringLiteral("--scenario"), QStringLiteral("http-500=/identify"), QStringLiteral("--quiet")});
     ASSERT_FALSE(url.isEmpty()) << program.readAllStandardError().toStdString();
 
-    kelvo::devserver::DevServer unused;   // ServerClient wants a server for relative paths; full URLs here
+    kelvo::devserver::DevServer unused; // ServerClient wants a server for relative paths; full URLs here
     ServerClient client(unused);
     const Answer registered = client.send("POST", url + QStringLiteral("/users"),
                                           R"({"nationalCode":"0000000000","nationalCardSerialNumber":"A"})",
@@ -52,19 +53,22 @@ TEST(DevServerProgram, ServesTheConfigFileAndScenariosGivenOnTheCommandLine)
     const QJsonObject oauth = payload.value("oauthInformation").toObject();
     const QString access = oauth.value("access_token").toString();
 
-    EXPECT_EQ(client.send("GET", url + QStringLiteral("/identify"), {}, {{"Authorization", bearer(access)}}).status, 500);
-    const Answer link = client.send("GET", url + QStringLiteral("/link/liveness"), {}, {{"Authorization", bearer(access)}});
+    EXPECT_EQ(client.send("GET", url + QStringLiteral("/identify"), {}, {{"Authorization", bearer(access)}}).status,
+              500);
+    const Answer link =
+        client.send("GET", url + QStringLiteral("/link/liveness"), {}, {{"Authorization", bearer(access)}});
     EXPECT_TRUE(link.json().value("message").toObject().value("link").toString().startsWith(
         QString(url).replace(QStringLiteral("http:"), QStringLiteral("ws:")) + QStringLiteral("/stream/")));
-    const Answer refreshed = client.send(
-        "POST", url + QStringLiteral("/oauth/token"),
-        "grant_type=refresh_token&refresh_token=" + oauth.value("refresh_token").toString().toLatin1(),
-        {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Basic " + QByteArray("demo:pw").toBase64()}});
+    const Answer refreshed =
+        client.send("POST", url + QStringLiteral("/oauth/token"),
+                    "grant_type=refresh_token&refresh_token=" + oauth.value("refresh_token").toString().toLatin1(),
+                    {{"Content-Type", "application/x-www-form-urlencoded"},
+                     {"Authorization", "Basic " + QByteArray("demo:pw").toBase64()}});
     EXPECT_EQ(refreshed.status, 200);
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(5000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);   // SIGTERM ends the event loop cleanly
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit); // SIGTERM ends the event loop cleanly
     EXPECT_EQ(program.exitCode(), 0);
 }
 

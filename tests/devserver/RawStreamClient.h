@@ -13,7 +13,7 @@ public:
     bool open(const QUrl &link, const QString &accessToken);
 
     void ping(const QByteArray &payload);
-    void ping(qint64 index);   // 8 bytes, little-endian
+    void ping(qint64 index); // 8 bytes, little-endian
     void binary(const QByteArray &message);
     void text(const QByteArray &utf8);
     void close(quint16 code);

@@ -42,8 +42,11 @@ TEST_F(SdkClients, PassTheVerdictInEveryMode)
     ASSERT_FALSE(clip.isEmpty());
     for (const char *mode : {"full", "compact", "video"}) {
         SCOPED_TRACE(mode);
-        const QJsonObject config{{"recordingMode", mode}, {"initialSkip", 10}, {"coefficientSkip", 10},
-                                 {"minimumSkip", 1}, {"livenessRecordingTime", 5}};
+        const QJsonObject config{{"recordingMode", mode},
+                                 {"initialSkip", 10},
+                                 {"coefficientSkip", 10},
+                                 {"minimumSkip", 1},
+                                 {"livenessRecordingTime", 5}};
         useConfig(config);
 
         int successes = 0;

@@ -32,7 +32,8 @@ Answer ServerClient::wait(QNetworkReply *reply)
     return answer;
 }
 
-Answer ServerClient::send(const QByteArray &method, const QString &pathOrUrl, const QByteArray &body, const Headers &headers)
+Answer ServerClient::send(const QByteArray &method, const QString &pathOrUrl, const QByteArray &body,
+                          const Headers &headers)
 {
     QNetworkRequest request(QUrl(pathOrUrl.startsWith(u'/') ? m_server.baseUrl() + pathOrUrl : pathOrUrl));
     for (const auto &[name, value] : headers)
@@ -65,8 +66,7 @@ Answer ServerClient::upload(const QString &pathOrUrl, const QString &accessToken
 Answer ServerClient::registerUser(const QString &nationalCode, const QString &serial)
 {
     const QJsonObject body{{"nationalCode", nationalCode}, {"nationalCardSerialNumber", serial}};
-    return send("POST", QStringLiteral("/users"), QJsonDocument(body).toJson(),
-                {{"Content-Type", "application/json"}});
+    return send("POST", QStringLiteral("/users"), QJsonDocument(body).toJson(), {{"Content-Type", "application/json"}});
 }
 
 Answer ServerClient::refresh(const QString &refreshToken, const QByteArray &basic)
@@ -105,12 +105,20 @@ QString filmedPortrait(const QString &folder)
     const QString clip = folder + QStringLiteral("/portrait.mp4");
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-nostdin", "-loop", "1", "-framerate", "30", "-i",
-                  kelvo::test::testDataPath(QStringLiteral("face-portrait.png")), "-vf",
-                  "scale=440:440,pad=720:540:140:50,crop=640:480:'40+25*sin(2*PI*t/2.5)':'30+15*sin(2*PI*t/3.3)'",
-                  "-frames:v", "150", "-c:v", "libx264", "-profile:v", "main", "-b:v", "1998848", "-pix_fmt",
-                  "yuv420p", clip});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {"-v",         "error",
+         "-y",         "-nostdin",
+         "-loop",      "1",
+         "-framerate", "30",
+         "-i",         kelvo::test::testDataPath(QStringLiteral("face-portrait.png")),
+         "-vf",        "scale=440:440,pad=720:540:140:50,crop=640:480:'40+25*sin(2*PI*t/2.5)':'30+15*sin(2*PI*t/3.3)'",
+         "-frames:v",  "150",
+         "-c:v",       "libx264",
+         "-profile:v", "main",
+         "-b:v",       "1998848",
+         "-pix_fmt",   "yuv420p",
+         clip});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg: " << ffmpeg.readAll().toStdString();
         return {};

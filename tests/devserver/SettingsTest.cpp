@@ -15,10 +15,10 @@ TEST(DevServerSettings, ScenariosParseFromTheCommandLine)
 {
     ServerSettings settings;
     QString error;
-    for (const char *text : {"out-of-service", "token-expires-after=3", "refresh-refused", "liveness-fails=2",
-                             "delay=250", "delay=900:/identify", "drop-stream-after=5", "not-json=/users",
-                             "wrong-types=/link/liveness", "http-500=/livenessCheck", "reply=/identify:404:2:{\"a\":1}",
-                             "reply=/users:0"}) {
+    for (const char *text :
+         {"out-of-service", "token-expires-after=3", "refresh-refused", "liveness-fails=2", "delay=250",
+          "delay=900:/identify", "drop-stream-after=5", "not-json=/users", "wrong-types=/link/liveness",
+          "http-500=/livenessCheck", "reply=/identify:404:2:{\"a\":1}", "reply=/users:0"}) {
         EXPECT_TRUE(settings.applyScenario(QString::fromLatin1(text), &error)) << text << ": " << error.toStdString();
     }
     const Scenarios &s = settings.scenarios;
@@ -74,9 +74,10 @@ TEST(DevServerSettings, ConfigurationFileGivesTheServedConfig)
 TEST(DevServerMultipart, ReadsPartsAndRejectsBrokenBodies)
 {
     const QByteArray type = "multipart/form-data; boundary=\"XyZ\"";
-    const QByteArray body = QByteArrayLiteral("preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"file.mp4\"\r\n"
-                            "Content-Type: video/mp4\r\n\r\n\x00\x01\r\n--XyZ\r\n"
-                            "Content-Disposition: form-data; name=\"other\"\r\n\r\nvalue\r\n--XyZ--\r\n");
+    const QByteArray body = QByteArrayLiteral(
+        "preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"file.mp4\"\r\n"
+        "Content-Type: video/mp4\r\n\r\n\x00\x01\r\n--XyZ\r\n"
+        "Content-Disposition: form-data; name=\"other\"\r\n\r\nvalue\r\n--XyZ--\r\n");
     const auto parts = parseMultipart(type, body);
     ASSERT_TRUE(parts.has_value());
     ASSERT_EQ(parts->size(), 2);

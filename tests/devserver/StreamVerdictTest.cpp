@@ -78,7 +78,7 @@ const QByteArray selection = "[2, 5, 8, 11]";
 struct Case {
     const char *name;
     std::function<void(RawStreamClient &)> script;
-    QString reason;   // part of the refusal's message; empty: the stream passes
+    QString reason; // part of the refusal's message; empty: the stream passes
     QJsonObject config = {};
 };
 
@@ -94,7 +94,9 @@ protected:
     void judge(const char *mode, const Case &c)
     {
         SCOPED_TRACE(c.name);
-        server.settings().config = {{"recordingMode", mode}, {"initialSkip", 2}, {"coefficientSkip", 3},
+        server.settings().config = {{"recordingMode", mode},
+                                    {"initialSkip", 2},
+                                    {"coefficientSkip", 3},
                                     {"minimumSkip", 1}};
         for (auto it = c.config.begin(); it != c.config.end(); ++it)
             server.settings().config.insert(it.key(), it.value());
@@ -133,112 +135,158 @@ TEST_F(StreamVerdict, FullStreamBreakingAnyRuleIsRefused)
     const QByteArray twoFaces = encoded(portraitFrame(2), "JPEG", 60);
 
     const Case cases[] = {
-        {"as the SDK sends it", [&](RawStreamClient &c) { send(c, allFrames); announce(c, selection); c.close(1000); }, {}},
-        {"a PNG over the bound: the encoder's fallback", [&](RawStreamClient &c) {
+        {"as the SDK sends it",
+         [&](RawStreamClient &c) {
+             send(c, allFrames);
+             announce(c, selection);
+             c.close(1000);
+         },
+         {}},
+        {"a PNG over the bound: the encoder's fallback",
+         [&](RawStreamClient &c) {
              send(c, allFrames, bigPng);
              announce(c, selection);
              c.close(1000);
-         }, {}},
-        {"a missing index", [&](RawStreamClient &c) {
+         },
+         {}},
+        {"a missing index",
+         [&](RawStreamClient &c) {
              send(c, range(0, 5) + range(6, 12));
              announce(c, "[2, 5, 8]");
              c.close(1000);
-         }, QStringLiteral("Frame 5 is missing")},
-        {"a repeated index", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("Frame 5 is missing")},
+        {"a repeated index",
+         [&](RawStreamClient &c) {
              send(c, range(0, 6) + range(5, 12));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("Frame 5 was sent twice")},
-        {"indexes out of order", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("Frame 5 was sent twice")},
+        {"indexes out of order",
+         [&](RawStreamClient &c) {
              send(c, QList<qint64>{0, 1, 3, 2} + range(4, 12));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("Frame 2 came after frame 3")},
-        {"a ping without its image", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("Frame 2 came after frame 3")},
+        {"a ping without its image",
+         [&](RawStreamClient &c) {
              send(c, range(0, 3));
              c.ping(3);
              send(c, range(3, 12));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("The ping of frame 3 was not followed by its image")},
-        {"an image before any ping", [&](RawStreamClient &c) { c.binary(faceJpeg()); }, QStringLiteral("without their index")},
-        {"a ping that is not 8 bytes", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("The ping of frame 3 was not followed by its image")},
+        {"an image before any ping", [&](RawStreamClient &c) { c.binary(faceJpeg()); },
+         QStringLiteral("without their index")},
+        {"a ping that is not 8 bytes",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              c.ping(shortPing);
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("carries 4 bytes")},
-        {"a negative ping other than -1", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("carries 4 bytes")},
+        {"a negative ping other than -1",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              c.ping(-2);
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("neither a frame index nor -1")},
-        {"an image that does not decode", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("neither a frame index nor -1")},
+        {"an image that does not decode",
+         [&](RawStreamClient &c) {
              send(c, allFrames, "\xFF\xD8\xFF\xE0 cut short");
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("Frame 0 is not a readable image")},
-        {"an image that is neither JPEG nor PNG", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("Frame 0 is not a readable image")},
+        {"an image that is neither JPEG nor PNG",
+         [&](RawStreamClient &c) {
              send(c, allFrames, encoded(portraitFrame(1), "BMP"));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("neither a JPEG nor a PNG")},
-        {"a JPEG over the bound", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("neither a JPEG nor a PNG")},
+        {"a JPEG over the bound",
+         [&](RawStreamClient &c) {
              send(c, range(0, 7));
              send(c, {7}, bigJpeg);
              send(c, range(8, 12));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("Frame 7 is a JPEG of %1 bytes; it must stay under 30720").arg(bigJpeg.size())},
-        {"a list other than the selection", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("Frame 7 is a JPEG of %1 bytes; it must stay under 30720").arg(bigJpeg.size())},
+        {"a list other than the selection",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, "[2, 5, 8]");
              c.close(1000);
-         }, QStringLiteral("does not match the sampling of 12 frames, [2, 5, 8, 11]")},
-        {"a list without the -1 ping", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("does not match the sampling of 12 frames, [2, 5, 8, 11]")},
+        {"a list without the -1 ping",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              c.text("{\"li\": " + selection + "}");
              c.close(1000);
-         }, QStringLiteral("came before the list announcement")},
-        {"a -1 ping without a list", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("came before the list announcement")},
+        {"a -1 ping without a list",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              c.ping(-1);
              c.close(1000);
-         }, QStringLiteral("The list of frames to evaluate never arrived")},
-        {"a list that is not JSON", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("The list of frames to evaluate never arrived")},
+        {"a list that is not JSON",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, "2, 5, 8, 11");
              c.close(1000);
-         }, QStringLiteral("not a JSON object with an \"li\" array")},
-        {"a frame after the list", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("not a JSON object with an \"li\" array")},
+        {"a frame after the list",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, selection);
              send(c, {12});
              c.close(1000);
-         }, QStringLiteral("A ping of 12 came after the list announcement")},
-        {"a close other than 1000", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("A ping of 12 came after the list announcement")},
+        {"a close other than 1000",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, selection);
              c.close(1001);
-         }, QStringLiteral("closed with code 1001")},
-        {"no close frame", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("closed with code 1001")},
+        {"no close frame",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, selection);
              c.cut();
-         }, QStringLiteral("cut without a close frame")},
-        {"a clip the client should have refused", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("cut without a close frame")},
+        {"a clip the client should have refused",
+         [&](RawStreamClient &c) {
              send(c, allFrames);
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("under the minimum step of 4"), {{"minimumSkip", 4}}},
-        {"two faces in an evaluated frame", [&](RawStreamClient &c) {
+         },
+         QStringLiteral("under the minimum step of 4"),
+         {{"minimumSkip", 4}}},
+        {"two faces in an evaluated frame",
+         [&](RawStreamClient &c) {
              send(c, range(0, 8));
              send(c, {8}, twoFaces);
              send(c, range(9, 12));
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("More than one face was found in frame 8")},
+         },
+         QStringLiteral("More than one face was found in frame 8")},
     };
     for (const Case &c : cases)
         judge("full", c);
@@ -262,22 +310,30 @@ TEST_F(StreamVerdict, CompactStreamBreakingAnyRuleIsRefused)
          QStringLiteral("stopped after 2 frames; the sampling settings select at least 3")},
         {"more frames than the step allows", compact({2, 5, 8, 11, 14}), QStringLiteral("select at most 4")},
         {"a repeated index", compact({2, 5, 5, 8, 11}), QStringLiteral("Frame 5 was sent twice")},
-        {"a list", [](RawStreamClient &c) {
+        {"a list",
+         [](RawStreamClient &c) {
              send(c, {2, 5, 8, 11});
              announce(c, selection);
              c.close(1000);
-         }, QStringLiteral("A compact stream announced a list")},
-        {"a text message", [](RawStreamClient &c) {
+         },
+         QStringLiteral("A compact stream announced a list")},
+        {"a text message",
+         [](RawStreamClient &c) {
              send(c, {2, 5, 8, 11});
              c.text("{}");
              c.close(1000);
-         }, QStringLiteral("A compact stream sent a text message")},
-        {"a step under minimumSkip", compact({2, 5, 8, 11}), QStringLiteral("under the minimum step of 4"),
+         },
+         QStringLiteral("A compact stream sent a text message")},
+        {"a step under minimumSkip",
+         compact({2, 5, 8, 11}),
+         QStringLiteral("under the minimum step of 4"),
          {{"minimumSkip", 4}}},
-        {"no close frame", [](RawStreamClient &c) {
+        {"no close frame",
+         [](RawStreamClient &c) {
              send(c, {2, 5, 8, 11});
              c.cut();
-         }, QStringLiteral("cut without a close frame")},
+         },
+         QStringLiteral("cut without a close frame")},
     };
     for (const Case &c : cases)
         judge("compact", c);
@@ -286,14 +342,18 @@ TEST_F(StreamVerdict, CompactStreamBreakingAnyRuleIsRefused)
 TEST_F(StreamVerdict, TheLogNamesTheReasonOfARefusal)
 {
     kelvo::test::ConsoleCapture console(QByteArrayLiteral("kelvo.devserver"));
-    judge("full", {"wrong list", [](RawStreamClient &c) {
+    judge("full", {"wrong list",
+                   [](RawStreamClient &c) {
                        send(c, allFrames);
                        announce(c, "[2]");
                        c.close(1000);
-                   }, QStringLiteral("does not match")});
+                   },
+                   QStringLiteral("does not match")});
     const QStringList lines = console.lines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("liveness of %1 refused: The frame list [2] does not match the sampling of "
-                                              "12 frames, [2, 5, 8, 11].").arg(tokens.sessionId)))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("liveness of %1 refused: The frame list [2] does not match the sampling of "
+                                      "12 frames, [2, 5, 8, 11].")
+                           .arg(tokens.sessionId)))
         << lines.join(u'\n').toStdString();
 }
 

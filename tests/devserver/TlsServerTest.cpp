@@ -46,7 +46,8 @@ QString pinOf(const QString &name)
 
 void trustTheTestAuthority()
 {
-    kelvo::Settings::setValue(QLatin1String(kelvo::TlsPolicy::trustedCertificatesKey), fixture(QStringLiteral("ca.pem")));
+    kelvo::Settings::setValue(QLatin1String(kelvo::TlsPolicy::trustedCertificatesKey),
+                              fixture(QStringLiteral("ca.pem")));
 }
 
 void pin(const QString &name)
@@ -63,8 +64,8 @@ kelvo::HttpStringResult fetch(kelvo::HttpMethod method, const QString &url, cons
     kelvo::HttpHeaders headers;
     if (!accessToken.isEmpty())
         headers.insert(QStringLiteral("Authorization"), QStringLiteral("bearer ") + accessToken);
-    const auto encoding = method == kelvo::HttpMethod::get ? kelvo::ParameterEncoding::urlDefault
-                                                           : kelvo::ParameterEncoding::json;
+    const auto encoding =
+        method == kelvo::HttpMethod::get ? kelvo::ParameterEncoding::urlDefault : kelvo::ParameterEncoding::json;
     session.request(url, method, parameters, encoding, headers, {{100, 599}})
         ->responseString([&](const kelvo::HttpStringResult &answer) { result = answer; });
     EXPECT_TRUE(kelvo::test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(20)));
@@ -95,9 +96,11 @@ TEST(TlsDevServer, ServesHttpsAndHandsOutSecureLinks)
     const DevServer::Tokens tokens = server.registerUser();
     const QString host = server.baseUrl().mid(int(qstrlen("https")));
     server.settings().config[QStringLiteral("recordingMode")] = QStringLiteral("full");
-    EXPECT_EQ(server.livenessLink(tokens.sessionId), QStringLiteral("wss") + host + QStringLiteral("/stream/") + tokens.sessionId);
+    EXPECT_EQ(server.livenessLink(tokens.sessionId),
+              QStringLiteral("wss") + host + QStringLiteral("/stream/") + tokens.sessionId);
     server.settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
-    EXPECT_EQ(server.livenessLink(tokens.sessionId), QStringLiteral("https") + host + QStringLiteral("/upload/") + tokens.sessionId);
+    EXPECT_EQ(server.livenessLink(tokens.sessionId),
+              QStringLiteral("https") + host + QStringLiteral("/upload/") + tokens.sessionId);
 }
 
 TEST(TlsDevServer, RefusesACertificateOrKeyItCannotServeWithTheReason)
@@ -145,12 +148,15 @@ TEST(TlsDevServerProgram, PrintsAnHttpsAddressAndServesIt)
     ASSERT_TRUE(match.hasMatch()) << printed.toStdString() << program.readAllStandardError().toStdString();
     const QString url = match.captured(1);
 
-    const kelvo::HttpStringResult registered = fetch(kelvo::HttpMethod::post, url + QStringLiteral("/users"),
-                                                     {{"nationalCode", "0000000000"}, {"nationalCardSerialNumber", "A"}});
+    const kelvo::HttpStringResult registered =
+        fetch(kelvo::HttpMethod::post, url + QStringLiteral("/users"),
+              {{"nationalCode", "0000000000"}, {"nationalCardSerialNumber", "A"}});
     ASSERT_EQ(registered.statusCode, 200) << errorText(registered).toStdString();
-    const QJsonObject payload = QJsonDocument::fromJson(registered.value()->toUtf8()).object().value("message").toObject();
+    const QJsonObject payload =
+        QJsonDocument::fromJson(registered.value()->toUtf8()).object().value("message").toObject();
     const QString access = payload.value("oauthInformation").toObject().value("access_token").toString();
-    const kelvo::HttpStringResult link = fetch(kelvo::HttpMethod::get, url + QStringLiteral("/link/liveness"), {}, access);
+    const kelvo::HttpStringResult link =
+        fetch(kelvo::HttpMethod::get, url + QStringLiteral("/link/liveness"), {}, access);
     ASSERT_EQ(link.statusCode, 200) << errorText(link).toStdString();
     EXPECT_TRUE(link.value()->contains(QString(url).replace(QLatin1String("https:"), QLatin1String("wss:"))
                                        + QStringLiteral("/stream/")))
@@ -180,7 +186,8 @@ TEST(TlsDevServerProgram, RefusesUnusableTlsFilesWithAMessage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         QProcess program;
-        program.start(QStringLiteral(KELVO_DEVSERVER_PROGRAM), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + c.arguments);
+        program.start(QStringLiteral(KELVO_DEVSERVER_PROGRAM),
+                      QStringList{QStringLiteral("--port"), QStringLiteral("0")} + c.arguments);
         ASSERT_TRUE(program.waitForFinished(20000));
         EXPECT_EQ(program.exitCode(), 2);
         EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
@@ -208,7 +215,8 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++handshakes;
                 received += socket->readAll();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
             }
         });
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
@@ -276,8 +284,11 @@ protected:
         ASSERT_TRUE(server.useTls(fixture(QStringLiteral("server.pem")), fixture(QStringLiteral("server.key")), &error))
             << error.toStdString();
         ASSERT_TRUE(server.listen());
-        const QJsonObject config{{"recordingMode", "full"}, {"initialSkip", 10}, {"coefficientSkip", 10},
-                                 {"minimumSkip", 1}, {"livenessRecordingTime", 5}};
+        const QJsonObject config{{"recordingMode", "full"},
+                                 {"initialSkip", 10},
+                                 {"coefficientSkip", 10},
+                                 {"minimumSkip", 1},
+                                 {"livenessRecordingTime", 5}};
         server.settings().config = config;
         kelvo::AppConfig::sharedInstance().setConfig(kelvo::Config::decode(config));
         tokens = server.registerUser();
@@ -304,8 +315,8 @@ TEST_F(WssStream, NeedsATrustedCertificateAndAMatchingPin)
     struct Case {
         const char *name;
         bool trusted;
-        const char *pinned;   // the fixture whose key is pinned, or none
-        const char *refusal;  // empty: the stream passes
+        const char *pinned;  // the fixture whose key is pinned, or none
+        const char *refusal; // empty: the stream passes
     };
     const Case cases[] = {
         {"trusted", true, nullptr, ""},
@@ -333,8 +344,10 @@ TEST_F(WssStream, NeedsATrustedCertificateAndAMatchingPin)
             EXPECT_EQ(successes, 1) << failures.join(u'\n').toStdString();
             ASSERT_TRUE(kelvo::test::waitUntil([&] { return server.streams().size() == 1; }));
             const kelvo::HttpStringResult liveness =
-                fetch(kelvo::HttpMethod::get, server.baseUrl() + QStringLiteral("/livenessCheck"), {}, tokens.accessToken);
-            EXPECT_EQ(liveness.statusCode, 200) << (liveness.value() ? *liveness.value() : errorText(liveness)).toStdString();
+                fetch(kelvo::HttpMethod::get, server.baseUrl() + QStringLiteral("/livenessCheck"), {},
+                      tokens.accessToken);
+            EXPECT_EQ(liveness.statusCode, 200)
+                << (liveness.value() ? *liveness.value() : errorText(liveness)).toStdString();
             continue;
         }
         EXPECT_EQ(successes, 0);

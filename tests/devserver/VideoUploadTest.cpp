@@ -28,8 +28,12 @@ protected:
         server.settings().config.insert("coefficientSkip", 3);
         server.settings().config.insert("livenessRecordingTime", 1.0);
         tokens = server.registerUser();
-        link = client.get(QStringLiteral("/link/liveness"), tokens.accessToken).json().value("message").toObject()
-                   .value("link").toString();
+        link = client.get(QStringLiteral("/link/liveness"), tokens.accessToken)
+                   .json()
+                   .value("message")
+                   .toObject()
+                   .value("link")
+                   .toString();
     }
 
     // A one-second H.264 clip at 15 frames per second: the portrait, or a grey frame.
@@ -139,7 +143,7 @@ TEST_F(DevServerUpload, TheVerdictRefusesAClipThatIsNotAnH264Mp4OfTheRecordingTi
         QString file;
         int frames;
         QStringList codec;
-        QString reason;   // empty: the clip passes
+        QString reason; // empty: the clip passes
     };
     const Case cases[] = {
         {"H.264 in MP4, one frame short", QStringLiteral("short.mp4"), 14, h264, {}},

@@ -135,7 +135,7 @@ void FaultMatrix::runRow(const MatrixRow &row)
     ASSERT_TRUE(present(screen, host.get()));
     drive(row);
     const auto took = std::chrono::milliseconds(clock.elapsed());
-    spin(row.quiet);  // a second delegate call, or a late answer, would show now
+    spin(row.quiet); // a second delegate call, or a late answer, would show now
 
     // The outcome.
     const QString expected = QString::fromLatin1(exitName(row.exit));
@@ -263,7 +263,7 @@ bool FaultMatrix::spoilClip()
         return false;
     clip.write(QByteArray(4096, 'x'));
     state.insert(QStringLiteral("spoilt"));
-    return false;  // the user goes on as before
+    return false; // the user goes on as before
 }
 
 void FaultMatrix::drive(const MatrixRow &row)
@@ -283,7 +283,7 @@ void FaultMatrix::drive(const MatrixRow &row)
             return;
         const bool showing = screensShowing();
         if (shown && !showing)
-            return;  // the SDK closed without a call
+            return; // the SDK closed without a call
         shown = shown || showing;
         const QString top = topScreenType();
         if (top != m_top) {
@@ -325,11 +325,11 @@ void FaultMatrix::step(const MatrixRow &row, const QString &top)
     if (top == QLatin1String("AlertVC")) {
         QWidget *view = topView(host.get());
         const bool ready = view && std::any_of(actions.begin(), actions.end(), [&](const QString &name) {
-            QWidget *button = waitForWidget(name, 150ms);
-            return button && view->isAncestorOf(button);
-        });
+                               QWidget *button = waitForWidget(name, 150ms);
+                               return button && view->isAncestorOf(button);
+                           });
         if (!ready)
-            return;  // still sliding in
+            return; // still sliding in
         const QString message = textOf(QStringLiteral("msgLbl"));
         noteText(message.isEmpty() ? QStringLiteral("<blank alert>") : message);
         if (waitForWidget(QStringLiteral("retryBtn"), 150ms)) {

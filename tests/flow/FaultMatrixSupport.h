@@ -29,7 +29,7 @@ struct MatrixRow {
     enum class Exit { succeed, fail, cancel, none };
 
     QString name;
-    QString mode = QStringLiteral("full");   // the served recording mode
+    QString mode = QStringLiteral("full"); // the served recording mode
     std::function<void(devserver::ServerSettings &)> server;
     QByteArray camera = "virtual";
     std::optional<CameraPermission::AuthorizationStatus> permission;
@@ -103,13 +103,13 @@ private:
     std::unique_ptr<QProcess> m_serverProcess;
     QString m_top;
     QElapsedTimer m_onTop;
-    QStringList m_seen;                      // texts shown to the user, in order
-    QStringList m_clipsAfterTransfer;        // clips found while the verdicts were being asked for
-    QSet<QString> m_tokens;                  // every token the SDK held during the run
+    QStringList m_seen;               // texts shown to the user, in order
+    QStringList m_clipsAfterTransfer; // clips found while the verdicts were being asked for
+    QSet<QString> m_tokens;           // every token the SDK held during the run
     int m_retriesTaken = 0;
     int m_alertsTaken = 0;
     int m_dialogsTaken = 0;
-    bool m_recorded = false;                 // a clip was started on the current recorder appearance
+    bool m_recorded = false; // a clip was started on the current recorder appearance
 };
 
 } // namespace kelvo::test

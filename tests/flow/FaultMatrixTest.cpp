@@ -19,8 +19,8 @@ struct Endpoint {
     QString path;
     const char *mode;
 };
-const QList<Endpoint> endpoints = {{usersPath, "full"},     {signaturePath, "full"}, {linkPath, "full"},
-                                   {uploadPath, "video"},   {checkPath, "full"},     {identifyPath, "full"}};
+const QList<Endpoint> endpoints = {{usersPath, "full"},   {signaturePath, "full"}, {linkPath, "full"},
+                                   {uploadPath, "video"}, {checkPath, "full"},     {identifyPath, "full"}};
 
 // A short name for a test case out of an endpoint path.
 QString label(const QString &path)
@@ -240,18 +240,16 @@ QList<MatrixRow> offlineRows()
         row.exit = Exit::succeed;
         return row;
     };
-    MatrixRow registration = offline(QStringLiteral("Registration"), [](FaultMatrix &, const QString &) {
-        return false;
-    });
+    MatrixRow registration =
+        offline(QStringLiteral("Registration"), [](FaultMatrix &, const QString &) { return false; });
     registration.offlineAtStart = true;
     registration.exit = Exit::none;
     rows.append(registration);
     rows.append(offline(QStringLiteral("SignatureUpload"), [](FaultMatrix &, const QString &top) {
         return top == QLatin1String("ImagePickerController");
     }));
-    rows.append(offline(QStringLiteral("ClipTransfer"), [](FaultMatrix &, const QString &top) {
-        return top == QLatin1String("RecorderVC");
-    }));
+    rows.append(offline(QStringLiteral("ClipTransfer"),
+                        [](FaultMatrix &, const QString &top) { return top == QLatin1String("RecorderVC"); }));
     rows.append(offline(QStringLiteral("LivenessCheck"), [](FaultMatrix &test, const QString &top) {
         return top == QLatin1String("RecorderVC") && test.loadingOnTop();
     }));
@@ -275,7 +273,7 @@ QList<MatrixRow> leavingRows()
             if (top != screen || test.state.contains(QStringLiteral("closed")))
                 return false;
             const bool busy = screen == QLatin1String("AuthenticatorVC") || screen == QLatin1String("LivenessVC")
-                                  || screen == QLatin1String("IdentifyVC")
+                                      || screen == QLatin1String("IdentifyVC")
                                   ? test.onTopFor() > 500ms && !test.dialogOnTop()
                                   : test.loadingOnTop();
             if (!busy)
@@ -286,7 +284,7 @@ QList<MatrixRow> leavingRows()
         };
         row.exit = Exit::cancel;
         row.toldWhy = false;
-        row.quiet = 3500ms;  // the held-back answer arrives after the user has left
+        row.quiet = 3500ms; // the held-back answer arrives after the user has left
         return row;
     };
     rows.append(leaving(QStringLiteral("Registration"), usersPath, QStringLiteral("AuthenticatorVC"), "full"));

@@ -49,10 +49,10 @@ void FlowTest::SetUp()
 
 void FlowTest::TearDown()
 {
-    spin(50ms);  // completions still queued belong to this test
+    spin(50ms); // completions still queued belong to this test
     AuthenticatorListener::sharedInstance().delegate.reset();
     host.reset();
-    spin(20ms);  // deferred deletions of the screens
+    spin(20ms); // deferred deletions of the screens
     NetworkReachabilityManager::simulateReachable(std::nullopt);
     ViewController::setTransitionDuration(250);
 }

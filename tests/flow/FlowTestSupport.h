@@ -34,14 +34,17 @@ devserver::DevServer &flowServer();
 class FlowDelegate : public AuthenticatorDelegate {
 public:
     struct Call {
-        QString operation;     // "succeed", "fail" or "cancel"
-        QString errorText;     // the error's localizedDescription() for "fail"
+        QString operation; // "succeed", "fail" or "cancel"
+        QString errorText; // the error's localizedDescription() for "fail"
         bool screensGone = false;
         bool onMainThread = false;
     };
 
     void authenticatorDidSucceed() override { note(QStringLiteral("succeed"), QString()); }
-    void authenticatorDidFail(const Error &error) override { note(QStringLiteral("fail"), error.localizedDescription()); }
+    void authenticatorDidFail(const Error &error) override
+    {
+        note(QStringLiteral("fail"), error.localizedDescription());
+    }
     void authenticatorDidCancel() override { note(QStringLiteral("cancel"), QString()); }
 
     QList<Call> calls;

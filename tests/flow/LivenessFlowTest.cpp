@@ -128,10 +128,11 @@ TEST_F(Verdicts, AFailedCheckShowsWhyAndGivesTheRecorderBackOnce)
         const char *name;
         int status;
         QByteArray body;
-        QString shown;  // empty: any text but the unknown-error one (the transport's own words)
+        QString shown; // empty: any text but the unknown-error one (the transport's own words)
     };
     const QList<Case> cases = {
-        {"refused with a message", 400, R"({"status":400,"message":"No face in frame 12."})", QStringLiteral("No face in frame 12.")},
+        {"refused with a message", 400, R"({"status":400,"message":"No face in frame 12."})",
+         QStringLiteral("No face in frame 12.")},
         {"neither status nor message", 200, R"({})", CommonStrings::unknownError()},
         {"not a reply record", 500, "<html>busy</html>", CommonStrings::unknownError()},
         {"connection cut", 0, {}, QString()},
@@ -210,7 +211,7 @@ TEST_F(Verdicts, AnIdentifyRefusalEndsTheRunWithWhatTheDialogShowed)
 {
     struct Case {
         const char *name;
-        std::optional<int> status;  // none: the server's own answer
+        std::optional<int> status; // none: the server's own answer
         QByteArray body;
         QString shown;
     };
@@ -260,7 +261,7 @@ TEST_F(Verdicts, TheCloseButtonEndsTheRunAsACancelWhateverTheScreenShows)
             ASSERT_TRUE(waitForWidget(QStringLiteral("dialogBtn")));
         else
             ASSERT_TRUE(waitUntil([&] { return waitingPanelShown(); }));
-        doubleTap(QStringLiteral("closeBtn"));  // one tap, one report
+        doubleTap(QStringLiteral("closeBtn")); // one tap, one report
         waitForExit();
         expectOneExit(QStringLiteral("cancel"));
         EXPECT_EQ(failures, 0);

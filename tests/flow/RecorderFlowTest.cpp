@@ -92,7 +92,8 @@ protected:
     }
     QString alertMessage()
     {
-        return waitForWidget(QStringLiteral("okBtn"), 15s) ? textOf(QStringLiteral("msgLbl")) : QStringLiteral("<no alert>");
+        return waitForWidget(QStringLiteral("okBtn"), 15s) ? textOf(QStringLiteral("msgLbl"))
+                                                           : QStringLiteral("<no alert>");
     }
 };
 
@@ -146,7 +147,8 @@ TEST_F(Recorder, ALinkRefusalShowsTheServersTextAndOkGivesTheCameraBack)
         QString shown;
     };
     const QList<Case> cases = {
-        {"refused with a text", 400, R"({"status":400,"message":"No link for this session."})", QStringLiteral("No link for this session.")},
+        {"refused with a text", 400, R"({"status":400,"message":"No link for this session."})",
+         QStringLiteral("No link for this session.")},
         {"no status", 200, R"({"message":{"link":"http://127.0.0.1:1/upload/x"}})", CommonStrings::unknownError()},
     };
     server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
@@ -208,7 +210,7 @@ TEST_F(Recorder, OfflineTheRetrySendsTheSameClipWithoutRecordingAgain)
     NetworkReachabilityManager::simulateReachable(true);
     ASSERT_TRUE(click(QStringLiteral("retryBtn")));
     ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("LivenessVC"); }, 20s));
-    EXPECT_FALSE(QFile::exists(recorded.toLocalFile()));  // sent, so deleted
+    EXPECT_FALSE(QFile::exists(recorded.toLocalFile())); // sent, so deleted
     EXPECT_EQ(requestsTo(QStringLiteral("/link/liveness")), 1);
     ASSERT_EQ(server().uploads().size(), 1);
     EXPECT_EQ(server().uploads().first().bytes, size);
@@ -260,7 +262,7 @@ TEST(RecorderFileSize, TheConsoleLineCountsBytesInDecimalUnits)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-    EXPECT_EQ(RecorderVC::fileSizeText(QUrl::fromLocalFile(path)), QStringLiteral("0 bytes"));  // no file
+    EXPECT_EQ(RecorderVC::fileSizeText(QUrl::fromLocalFile(path)), QStringLiteral("0 bytes")); // no file
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1500, 'x'));

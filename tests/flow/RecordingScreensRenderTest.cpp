@@ -33,9 +33,17 @@ QString renderDir()
 }
 
 const QStringList screens = {
-    "guide",            "recorder",          "recorder-uploading", "recorder-error",
-    "recorder-network", "liveness-checking", "liveness-success",   "liveness-error",
-    "identify-checking", "identify-success", "identify-error",
+    "guide",
+    "recorder",
+    "recorder-uploading",
+    "recorder-error",
+    "recorder-network",
+    "liveness-checking",
+    "liveness-success",
+    "liveness-error",
+    "identify-checking",
+    "identify-success",
+    "identify-error",
 };
 
 // The guide, recorder, liveness and identify screens, each shown directly over a signed-in
@@ -78,8 +86,9 @@ protected:
     }
     void save(const QString &name, std::chrono::milliseconds settle = 500ms)
     {
-        spin(settle);  // fades and slides finish
-        const QString path = QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        spin(settle); // fades and slides finish
+        const QString path =
+            QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
     }
     // The recorder from the guide's button, once the camera's picture shows.
@@ -125,7 +134,8 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
         save(QStringLiteral("recorder-uploading"));
 
         restart();
-        script(QStringLiteral("/link/liveness"), 400, R"({"status":400,"message":"No link can be given for this session."})");
+        script(QStringLiteral("/link/liveness"), 400,
+               R"({"status":400,"message":"No link can be given for this session."})");
         showRecorder();
         ASSERT_TRUE(click(QStringLiteral("startBtn")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn"), 15s));
@@ -142,12 +152,13 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
             const char *name;
             QString path;
             std::function<ViewController *()> create;
-            int status;  // 0: the answer is held back
+            int status; // 0: the answer is held back
             QByteArray body;
         };
         const QList<Verdict> verdicts = {
             {"liveness-checking", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 0, {}},
-            {"liveness-success", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 200, R"({"status":200})"},
+            {"liveness-success", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 200,
+             R"({"status":200})"},
             {"liveness-error", "/livenessCheck", [] { return LivenessRouter::createModule(); }, 400,
              R"({"status":400,"message":"Frame 20 shows no face."})"},
             {"identify-checking", "/identify", [] { return IdentifyRouter::createModule(); }, 0, {}},
@@ -164,9 +175,9 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
                 script(v.path, v.status, v.body);
             ASSERT_TRUE(present(v.create(), host.get()));
             if (v.status == 0)
-                save(QString::fromLatin1(v.name), 3300ms);  // the panel fades in over 3 s
+                save(QString::fromLatin1(v.name), 3300ms); // the panel fades in over 3 s
             else if (waitForWidget(QStringLiteral("dialogBtn")))
-                save(QString::fromLatin1(v.name), 1200ms);  // the panel fades out over 1 s
+                save(QString::fromLatin1(v.name), 1200ms); // the panel fades out over 1 s
             else
                 ADD_FAILURE() << "no dialog";
         }

@@ -36,10 +36,12 @@ public:
         reply.body = body;
         server().settings().scenarios.scripted.append(reply);
     }
-    void delayRegistration(int milliseconds) { server().settings().scenarios.delaysMs[QStringLiteral("/users")] = milliseconds; }
+    void delayRegistration(int milliseconds)
+    {
+        server().settings().scenarios.delaysMs[QStringLiteral("/users")] = milliseconds;
+    }
 
 protected:
-
     AuthenticatorVC *registrationScreen()
     {
         const auto screens = host->findChildren<QWidget *>(QStringLiteral("AuthenticatorVC"));
@@ -61,34 +63,84 @@ TEST_F(Registration, EveryExitClosesTheScreensThenCallsTheHostOnce)
         const char *name;
         std::function<void(Registration &)> arrange;
         UserInfo user;
-        const char *reach;  // a widget to wait for before pressing (nullptr: none)
+        const char *reach; // a widget to wait for before pressing (nullptr: none)
         QStringList presses;
-        QString operation;       // "" when the host hears nothing
+        QString operation; // "" when the host hears nothing
         std::function<QString()> errorText;
     };
     const QString serverText = QStringLiteral("The card serial does not match the national code.");
     const Case cases[] = {
-        {"close button while registering", [](Registration &t) { t.delayRegistration(4000); }, validUser(), nullptr,
-         {"closeBtn"}, "cancel", [] { return QString(); }},
-        {"cancel button while registering", [](Registration &t) { t.delayRegistration(1500); }, validUser(), nullptr,
-         {"cencelBtn"}, "cancel", [] { return QString(); }},
-        {"return on the invalid-code alert", {}, UserInfo{"0012345678", "1A23B456"}, nullptr, {"returnBtn"}, "fail",
+        {"close button while registering",
+         [](Registration &t) { t.delayRegistration(4000); },
+         validUser(),
+         nullptr,
+         {"closeBtn"},
+         "cancel",
+         [] { return QString(); }},
+        {"cancel button while registering",
+         [](Registration &t) { t.delayRegistration(1500); },
+         validUser(),
+         nullptr,
+         {"cencelBtn"},
+         "cancel",
+         [] { return QString(); }},
+        {"return on the invalid-code alert",
+         {},
+         UserInfo{"0012345678", "1A23B456"},
+         nullptr,
+         {"returnBtn"},
+         "fail",
          [] { return Register::invalidNationalCode(); }},
-        {"return on the empty-serial alert", {}, UserInfo{"0012345679", ""}, nullptr, {"returnBtn"}, "fail",
+        {"return on the empty-serial alert",
+         {},
+         UserInfo{"0012345679", ""},
+         nullptr,
+         {"returnBtn"},
+         "fail",
          [] { return Register::invalidSerialCode(); }},
-        {"close button on the alert", {}, UserInfo{"12345", "1"}, "AlertVC", {"closeBtn"}, "cancel", [] { return QString(); }},
+        {"close button on the alert",
+         {},
+         UserInfo{"12345", "1"},
+         "AlertVC",
+         {"closeBtn"},
+         "cancel",
+         [] { return QString(); }},
         {"return on the error alert of a reply without payload",
-         [serverText](Registration &t) { t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", serverText}}).toJson()); },
-         validUser(), nullptr, {"returnBtn"}, "fail", [serverText] { return serverText; }},
+         [serverText](Registration &t) {
+             t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", serverText}}).toJson());
+         },
+         validUser(),
+         nullptr,
+         {"returnBtn"},
+         "fail",
+         [serverText] { return serverText; }},
         {"return on the error alert of a reply without status",
-         [](Registration &t) { t.script(200, R"({"message": "registered"})"); }, validUser(), nullptr, {"returnBtn"}, "fail",
+         [](Registration &t) { t.script(200, R"({"message": "registered"})"); },
+         validUser(),
+         nullptr,
+         {"returnBtn"},
+         "fail",
          [] { return CommonStrings::communicationError(); }},
         {"return on the out-of-service screen",
-         [](Registration &t) { t.server().settings().scenarios.outOfService = true; }, validUser(), nullptr, {"returnBtn"}, "fail",
+         [](Registration &t) { t.server().settings().scenarios.outOfService = true; },
+         validUser(),
+         nullptr,
+         {"returnBtn"},
+         "fail",
          [] { return devserver::Scenarios().outOfServiceMessage; }},
-        {"retry on the network alert", [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
-         validUser(), nullptr, {"retryBtn"}, "", [] { return QString(); }},
-        {"close button on the signature screen", {}, validUser(), "confirmBtn", {"closeBtn"}, "cancel",
+        {"retry on the network alert",
+         [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
+         validUser(),
+         nullptr,
+         {"retryBtn"},
+         "",
+         [] { return QString(); }},
+        {"close button on the signature screen",
+         {},
+         validUser(),
+         "confirmBtn",
+         {"closeBtn"},
+         "cancel",
          [] { return QString(); }},
     };
     for (const Case &test : cases) {
@@ -107,7 +159,7 @@ TEST_F(Registration, EveryExitClosesTheScreensThenCallsTheHostOnce)
             spin(2500ms);
             EXPECT_TRUE(delegate->calls.isEmpty());
         } else {
-            waitForExit(2500ms);  // long enough for a delayed reply to arrive, too
+            waitForExit(2500ms); // long enough for a delayed reply to arrive, too
             expectOneExit(test.operation, test.errorText());
         }
         TearDown();
@@ -173,9 +225,9 @@ TEST_F(Registration, FailuresAreShownAfterTwoSecondsWithTheirText)
 {
     struct Case {
         const char *name;
-        int status;  // 0: the server is not there at all
+        int status; // 0: the server is not there at all
         QByteArray body;
-        QString text;  // for "no server", the start of the text (the rest is the transport's)
+        QString text; // for "no server", the start of the text (the rest is the transport's)
     };
     const Case cases[] = {
         {"status without payload", 409, R"({"status": 409, "message": "Already registered."})", "Already registered."},
@@ -219,7 +271,8 @@ TEST_F(Registration, AReplyWithPayloadIsASuccessWhateverItsStatus)
 {
     const QJsonObject payload{
         {"config", QJsonObject{{"recordingMode", "video"}, {"livenessRecordingTime", 3}}},
-        {"oauthInformation", QJsonObject{{"access_token", "issued-elsewhere"}, {"refresh_token", "r"}, {"expires_in", 60}}},
+        {"oauthInformation",
+         QJsonObject{{"access_token", "issued-elsewhere"}, {"refresh_token", "r"}, {"expires_in", 60}}},
     };
     script(400, QJsonDocument(QJsonObject{{"status", 400}, {"message", payload}}).toJson());
     start();
@@ -283,7 +336,7 @@ TEST_F(Registration, TheSdkReadsRightToLeftWhileTheHostKeepsItsDirection)
     EXPECT_EQ(registrationScreen()->view()->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(host->layoutDirection(), Qt::LeftToRight);
-    QWidget other;  // a window the host opens afterwards
+    QWidget other; // a window the host opens afterwards
     EXPECT_EQ(other.layoutDirection(), Qt::LeftToRight);
 }
 

@@ -23,23 +23,34 @@ QString renderDir()
 }
 
 const QStringList screens = {
-    "register-connecting", "register-error",      "register-network",   "register-out-of-service",
-    "signature",           "signature-uploading", "signature-error",    "signature-network",
-    "signature-no-camera", "photo-picker",
+    "register-connecting", "register-error",  "register-network",  "register-out-of-service", "signature",
+    "signature-uploading", "signature-error", "signature-network", "signature-no-camera",     "photo-picker",
 };
 
 // Every message text, resolved now: they are resolved once per process, and the registration
 // screen switches to Persian as it loads.
 void resolveMessages()
 {
-    for (const QString *text : {&CommonStrings::alertTitle(), &CommonStrings::ok(), &CommonStrings::keepGoing(),
-                                &CommonStrings::cameraIsNotAvailable(), &CommonStrings::unknownError(),
-                                &CommonStrings::goback(), &CommonStrings::networkConnectionError(),
-                                &CommonStrings::communicationError(), &CommonStrings::mediaWaitingTitle(),
-                                &CommonStrings::mediaWaitingMessage(), &CommonStrings::retryAgain(), &CommonStrings::cancel(),
-                                &CommonStrings::backToApp(), &Register::invalidNationalCode(), &Register::invalidSerialCode(),
-                                &Register::outOfService(), &Register::connectingMessage(), &Signature::title(),
-                                &Signature::subtitle(), &Signature::waitinggTitle()})
+    for (const QString *text : {&CommonStrings::alertTitle(),
+                                &CommonStrings::ok(),
+                                &CommonStrings::keepGoing(),
+                                &CommonStrings::cameraIsNotAvailable(),
+                                &CommonStrings::unknownError(),
+                                &CommonStrings::goback(),
+                                &CommonStrings::networkConnectionError(),
+                                &CommonStrings::communicationError(),
+                                &CommonStrings::mediaWaitingTitle(),
+                                &CommonStrings::mediaWaitingMessage(),
+                                &CommonStrings::retryAgain(),
+                                &CommonStrings::cancel(),
+                                &CommonStrings::backToApp(),
+                                &Register::invalidNationalCode(),
+                                &Register::invalidSerialCode(),
+                                &Register::outOfService(),
+                                &Register::connectingMessage(),
+                                &Signature::title(),
+                                &Signature::subtitle(),
+                                &Signature::waitinggTitle()})
         Q_UNUSED(text)
 }
 
@@ -87,7 +98,7 @@ protected:
 
     void save(const QString &name, std::chrono::milliseconds settle = 400ms)
     {
-        spin(settle);  // fades and slides finish
+        spin(settle); // fades and slides finish
         const QString path =
             QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
@@ -127,7 +138,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
         server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 60000;
         startRun();
         ASSERT_TRUE(waitForWidget(QStringLiteral("cencelBtn")));
-        save(QStringLiteral("register-connecting"), 3200ms);  // the card fades in over 3 s
+        save(QStringLiteral("register-connecting"), 3200ms); // the card fades in over 3 s
 
         restart();
         startRun(UserInfo{QStringLiteral("0012345678"), QStringLiteral("1")});
@@ -148,11 +159,13 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
         // Presses the picker's shutter (it may still be sliding in) until `screen` is on top.
         const auto photographUntil = [&](const QString &screen) {
-            return waitUntil([&] {
-                if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
-                    QTest::mouseClick(shutter, Qt::LeftButton);
-                return topScreenType() == screen;
-            }, 15s);
+            return waitUntil(
+                [&] {
+                    if (QWidget *shutter = waitForWidget(QStringLiteral("shutterBtn"), 200ms))
+                        QTest::mouseClick(shutter, Qt::LeftButton);
+                    return topScreenType() == screen;
+                },
+                15s);
         };
 
         restart();
@@ -161,14 +174,14 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("shutterBtn")));
-        save(QStringLiteral("photo-picker"), 1000ms);  // a few camera frames
+        save(QStringLiteral("photo-picker"), 1000ms); // a few camera frames
         ASSERT_TRUE(click(QStringLiteral("cancelBtn")));
         ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); }));
 
         server().settings().scenarios.delaysMs[QStringLiteral("/file/uploadSignature")] = 60000;
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
         ASSERT_TRUE(photographUntil(QStringLiteral("SignatureVC")));
-        ASSERT_TRUE(waitForWidget(QStringLiteral("loadingContainerVw")));  // the photo is encoded, then sent
+        ASSERT_TRUE(waitForWidget(QStringLiteral("loadingContainerVw"))); // the photo is encoded, then sent
         save(QStringLiteral("signature-uploading"));
 
         restart();
@@ -193,7 +206,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
         restart();
         reachSignature();
-        qputenv("KELVO_CAMERA", "qt");  // no camera on this machine
+        qputenv("KELVO_CAMERA", "qt"); // no camera on this machine
         ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
         ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
         save(QStringLiteral("signature-no-camera"));

@@ -76,7 +76,8 @@ TEST_F(Signature, ThePhotoIsUploadedAsAJpegUnderTheBoundAndTheGuideFollows)
     ASSERT_TRUE(takePhoto());
     // The upload panel covers the screen while the photo travels.
     ASSERT_TRUE(waitUntil([&] {
-        QWidget *panel = signatureScreen() ? viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag) : nullptr;
+        QWidget *panel =
+            signatureScreen() ? viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag) : nullptr;
         return panel && panel->isVisible() && qobject_cast<MeidaUploading *>(panel);
     }));
     ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
@@ -87,8 +88,8 @@ TEST_F(Signature, ThePhotoIsUploadedAsAJpegUnderTheBoundAndTheGuideFollows)
     const QByteArray body = sent.first().body;
     EXPECT_TRUE(body.contains("filename=\"file.jpg\""));
     EXPECT_TRUE(body.contains("Content-Type: image/jpeg"));
-    EXPECT_TRUE(body.contains(QByteArray("\xFF\xD8\xFF", 3)));  // a JPEG
-    EXPECT_LT(body.size(), 1024 * 1024 + 1024);                 // the photo below 1024 KB, plus the part's head
+    EXPECT_TRUE(body.contains(QByteArray("\xFF\xD8\xFF", 3))); // a JPEG
+    EXPECT_LT(body.size(), 1024 * 1024 + 1024);                // the photo below 1024 KB, plus the part's head
     EXPECT_TRUE(delegate->calls.isEmpty());
 }
 
@@ -117,8 +118,8 @@ TEST_F(Signature, AnAnswerOtherThan200IsShownAndThePhotoCanBeTakenAgain)
         ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
         EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::alertTitle());
         EXPECT_EQ(textOf(QStringLiteral("msgLbl")), test.text());
-        EXPECT_TRUE(isHiding(viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag)) ||
-                    viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag)->isHidden());
+        EXPECT_TRUE(isHiding(viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag))
+                    || viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag)->isHidden());
         ASSERT_TRUE(click(QStringLiteral("okBtn")));
         // Back on the instructions, able to try again; the host heard nothing.
         ASSERT_TRUE(takePhoto());
@@ -159,7 +160,7 @@ TEST_F(Signature, CancellingThePickerLeavesTheScreenAsItWas)
 
 TEST_F(Signature, WithoutACameraContinueShowsTheInfoAlert)
 {
-    useCamera("qt");  // real cameras only, and this machine has none
+    useCamera("qt"); // real cameras only, and this machine has none
     if (PhotoCapture::isSourceTypeAvailable())
         GTEST_SKIP() << "this machine has a camera";
     registerAndReachSignature();
@@ -177,10 +178,10 @@ TEST_F(Signature, APhotoWithoutAnImageIsReportedAndNothingIsSent)
     ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
     auto *picker = waitFor<PhotoCapture>(QStringLiteral("PhotoCapture"));
     ASSERT_TRUE(picker);
-    picker->didFinishPickingMedia(QImage());  // the camera handed over nothing
+    picker->didFinishPickingMedia(QImage()); // the camera handed over nothing
     ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
     EXPECT_EQ(textOf(QStringLiteral("msgLbl")), localized(QStringLiteral("SIGNATURE_PHOTO_NOT_USABLE")));
-    EXPECT_NE(textOf(QStringLiteral("msgLbl")), QStringLiteral("SIGNATURE_PHOTO_NOT_USABLE"));  // translated
+    EXPECT_NE(textOf(QStringLiteral("msgLbl")), QStringLiteral("SIGNATURE_PHOTO_NOT_USABLE")); // translated
     ASSERT_TRUE(click(QStringLiteral("okBtn")));
     EXPECT_TRUE(waitForWidget(QStringLiteral("confirmBtn")));
     EXPECT_TRUE(uploads().isEmpty());

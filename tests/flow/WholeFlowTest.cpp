@@ -55,15 +55,15 @@ protected:
     {
         if (!click(QStringLiteral("confirmBtn")))
             return false;
-        return waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }) &&
-               waitForWidget(QStringLiteral("startBtn")) != nullptr;
+        return waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); })
+               && waitForWidget(QStringLiteral("startBtn")) != nullptr;
     }
     bool reachRecorder() { return reachGuide() && continueToRecorder(); }
     // Records one clip (the camera's picture is up once the button can be pressed); the clip is
     // sent on by itself.
     bool record()
     {
-        spin(300ms);  // the first pictures reach the preview
+        spin(300ms); // the first pictures reach the preview
         return click(QStringLiteral("startBtn"));
     }
     // The button of the dialog on the given screen once it can be pressed (while a screen slides
@@ -87,7 +87,8 @@ protected:
     QString dialogOn(const QString &screenType)
     {
         QWidget *button = dialogButtonOn(screenType);
-        return button ? qobject_cast<DialogView *>(button->parentWidget())->titleLbl()->text() : QStringLiteral("<no dialog>");
+        return button ? qobject_cast<DialogView *>(button->parentWidget())->titleLbl()->text()
+                      : QStringLiteral("<no dialog>");
     }
     bool tapDialogOn(const QString &screenType)
     {
@@ -131,7 +132,7 @@ TEST_F(WholeFlow, AFailedCheckGoesBackToTheRecorderAndANewClipPasses)
     ASSERT_TRUE(tapDialogOn(QStringLiteral("LivenessVC")));
     ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }));
 
-    ASSERT_TRUE(record());  // the start button is back
+    ASSERT_TRUE(record()); // the start button is back
     EXPECT_EQ(dialogOn(QStringLiteral("LivenessVC")), Liveness::confirmedMessage());
     ASSERT_TRUE(tapDialogOn(QStringLiteral("LivenessVC")));
     EXPECT_EQ(dialogOn(QStringLiteral("IdentifyVC")), Identify::confirmedMessage());

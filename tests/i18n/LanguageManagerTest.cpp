@@ -84,8 +84,8 @@ TEST_F(LanguageFixture, SetLanguageSwitchesDirectionPreferredLanguagesAndCurrent
 TEST_F(LanguageFixture, RightToLeftFollowsTheLocaleData)
 {
     const std::pair<Languages, bool> cases[] = {
-        {Languages::fa, true},  {Languages::ar, true},    {Languages::he, true},    {Languages::ur, true},
-        {Languages::en, false}, {Languages::enGB, false}, {Languages::de, false},   {Languages::zhHans, false},
+        {Languages::fa, true},  {Languages::ar, true},    {Languages::he, true},  {Languages::ur, true},
+        {Languages::en, false}, {Languages::enGB, false}, {Languages::de, false}, {Languages::zhHans, false},
         {Languages::ru, false}, {Languages::ja, false},
     };
     for (const auto &[language, rightToLeft] : cases) {

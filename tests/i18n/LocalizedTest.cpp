@@ -59,7 +59,8 @@ TEST_F(LanguageFixture, LookupUsesTheSdkTableThenTheHostsThenTheKey)
     const LookupCase cases[] = {
         {Languages::en, "CANCEL", QStringLiteral("Cancel"), "the SDK's English table"},
         {Languages::fa, "CANCEL", QStringLiteral("انصراف"), "the SDK's Persian table"},
-        {Languages::en, "HOST_GREETING", QStringLiteral("HOST_GREETING"), "the SDK has this language: the host is not asked"},
+        {Languages::en, "HOST_GREETING", QStringLiteral("HOST_GREETING"),
+         "the SDK has this language: the host is not asked"},
         {Languages::de, "HOST_GREETING", QStringLiteral("Willkommen"), "no SDK table: the host's"},
         {Languages::de, "ALERT", QStringLiteral("Achtung"), "no SDK table: the host's text wins"},
         {Languages::de, "RETRY_AGAIN", QStringLiteral("RETRY_AGAIN"), "the host's table lacks the key"},

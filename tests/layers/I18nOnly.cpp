@@ -17,8 +17,8 @@ int main(int argc, char **argv)
     kelvo::Settings::useFile(settings.filePath(QStringLiteral("settings.ini")));
 
     kelvo::LanguageManager::shared().setLanguage(kelvo::Languages::en);
-    const QString text =
-        kelvo::localized(QStringLiteral("CANCEL")) + u' ' + kelvo::toEnglishNumber(QStringLiteral("\u06f1\u06f2\u06f3"));
+    const QString text = kelvo::localized(QStringLiteral("CANCEL")) + u' '
+                         + kelvo::toEnglishNumber(QStringLiteral("\u06f1\u06f2\u06f3"));
     std::puts(qPrintable(text));
     return text == QStringLiteral("Cancel 123") ? 0 : 1;
 }

@@ -114,8 +114,8 @@ TEST(FrameCompressor, MatchesThePlainDescendingSearchOnEveryFrame)
     struct Case {
         const char *name;
         QString clip;
-        QRect crop;  // empty: the whole frame; odd sizes pad the colour planes
-        std::vector<int> bounds;  // kB, one per frame in turn
+        QRect crop;              // empty: the whole frame; odd sizes pad the colour planes
+        std::vector<int> bounds; // kB, one per frame in turn
     };
     const Case cases[] = {
         {"frames150", test::clips().frames150, {}, {4, 4, 3, 2, 2, 6, 1, 8, 3}},
@@ -133,7 +133,8 @@ TEST(FrameCompressor, MatchesThePlainDescendingSearchOnEveryFrame)
         // One compressor per bound, each fed every frame in order, as a transfer feeds its own.
         std::map<int, std::unique_ptr<FrameCompressor>> compressors;
         for (int frame = 0; frame < frames; ++frame) {
-            std::optional<QImage> picture = generator.image({qint64(frame) * duration.timescale / 30, duration.timescale});
+            std::optional<QImage> picture =
+                generator.image({qint64(frame) * duration.timescale / 30, duration.timescale});
             ASSERT_TRUE(picture.has_value()) << frame;
             const QImage image = c.crop.isEmpty() ? *picture : picture->copy(c.crop);
             const int kb = c.bounds[size_t(frame) % c.bounds.size()];

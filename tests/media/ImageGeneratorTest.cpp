@@ -21,7 +21,7 @@ TEST(ImageGenerator, ReadsDurationTrackAndFrameRateOfEachKindOfFile)
         QString path;
         bool valid;
         bool hasVideo;
-        double seconds;  // NaN: no duration
+        double seconds; // NaN: no duration
         double frameRate;
     };
     const Case cases[] = {
@@ -64,9 +64,9 @@ TEST(ImageGenerator, GivesTheFrameShownAtExactlyTheAskedTime)
         int frame;
         bool rewind = false;
     } steps[] = {
-        {0.0, 0}, {1.0 / 30, 1}, {10.0 / 30, 10}, {136.0 / 30, 136}, {24.0 / 30, 24},
-        {(52.0 + 0.5) / 30, 52}, {149.0 / 30, 149}, {60.0, 149}, {0.0, 0},
-        {1.0 / 30, 1, true}, {95.0 / 30, 95, true}, {96.0 / 30, 96},
+        {0.0, 0},        {1.0 / 30, 1},           {10.0 / 30, 10},       {136.0 / 30, 136},
+        {24.0 / 30, 24}, {(52.0 + 0.5) / 30, 52}, {149.0 / 30, 149},     {60.0, 149},
+        {0.0, 0},        {1.0 / 30, 1, true},     {95.0 / 30, 95, true}, {96.0 / 30, 96},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.seconds);

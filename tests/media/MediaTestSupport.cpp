@@ -16,10 +16,9 @@ namespace kelvo::test {
 namespace {
 
 // Writes the frame number N as eight black or white blocks over the top 16 rows.
-const char *const frameCodeFilter =
-    "scale=160:120,format=yuv444p,"
-    "geq=lum='if(lt(Y,16),255*mod(floor(N/pow(2,floor(X/20))),2),lum(X,Y))'"
-    ":cb='if(lt(Y,16),128,cb(X,Y))':cr='if(lt(Y,16),128,cr(X,Y))',format=yuv420p";
+const char *const frameCodeFilter = "scale=160:120,format=yuv444p,"
+                                    "geq=lum='if(lt(Y,16),255*mod(floor(N/pow(2,floor(X/20))),2),lum(X,Y))'"
+                                    ":cb='if(lt(Y,16),128,cb(X,Y))':cr='if(lt(Y,16),128,cr(X,Y))',format=yuv420p";
 
 Clips makeClips(const QTemporaryDir &dir)
 {
@@ -31,10 +30,10 @@ Clips makeClips(const QTemporaryDir &dir)
     clips.rotated = dir.filePath(QStringLiteral("rotated.mp4"));
     clips.notMedia = dir.filePath(QStringLiteral("not-media.mp4"));
 
-    runFfmpeg({"-loop", "1", "-framerate", "30", "-i", portrait, "-vf", frameCodeFilter, "-frames:v", "150",
-               "-c:v", "libx264", "-crf", "12", "-g", "30", "-an", clips.frames150});
-    runFfmpeg({"-loop", "1", "-framerate", "30000/1001", "-i", portrait, "-vf", "scale=160:120", "-t", "4.9",
-               "-c:v", "libx264", "-crf", "30", "-an", clips.ntsc49});
+    runFfmpeg({"-loop", "1", "-framerate", "30", "-i", portrait, "-vf", frameCodeFilter, "-frames:v", "150", "-c:v",
+               "libx264", "-crf", "12", "-g", "30", "-an", clips.frames150});
+    runFfmpeg({"-loop", "1", "-framerate", "30000/1001", "-i", portrait, "-vf", "scale=160:120", "-t", "4.9", "-c:v",
+               "libx264", "-crf", "30", "-an", clips.ntsc49});
     runFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", clips.audioOnly});
     runFfmpeg({"-i", clips.frames150, "-c", "copy", "-metadata:s:v:0", "rotate=90", clips.rotated});
     QFile text(clips.notMedia);
@@ -52,8 +51,7 @@ bool runFfmpeg(const QStringList &arguments)
     ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-nostdin"} + arguments);
     const bool finished = ffmpeg.waitForFinished(120000);
     const bool ok = finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-    EXPECT_TRUE(ok) << "ffmpeg " << arguments.join(' ').toStdString() << "\n"
-                    << ffmpeg.readAll().toStdString();
+    EXPECT_TRUE(ok) << "ffmpeg " << arguments.join(' ').toStdString() << "\n" << ffmpeg.readAll().toStdString();
     return ok;
 }
 
@@ -74,7 +72,7 @@ int frameCode(const QImage &image)
         if (gray > 170)
             code |= 1 << bit;
         else if (gray > 85)
-            return -1;  // neither black nor white: no code here
+            return -1; // neither black nor white: no code here
     }
     return code;
 }

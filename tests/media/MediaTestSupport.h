@@ -9,11 +9,11 @@ namespace kelvo::test {
 // Every picture of `frames150` and `rotated` carries its frame number as an 8-bit code in its
 // top 16 rows (bit b white or black in columns 20b..20b+19).
 struct Clips {
-    QString frames150;   // 150 frames at 30 fps, 5 s, a key frame every 30 frames
-    QString ntsc49;      // 4.9 s at 29.97 fps
-    QString audioOnly;   // an MP4 with a sound track and no video track
-    QString rotated;     // frames150 with a display matrix that turns it a quarter
-    QString notMedia;    // a text file
+    QString frames150; // 150 frames at 30 fps, 5 s, a key frame every 30 frames
+    QString ntsc49;    // 4.9 s at 29.97 fps
+    QString audioOnly; // an MP4 with a sound track and no video track
+    QString rotated;   // frames150 with a display matrix that turns it a quarter
+    QString notMedia;  // a text file
 };
 
 const Clips &clips();

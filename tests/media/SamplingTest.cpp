@@ -30,7 +30,7 @@ TEST(Sampling, AcceptsOnlyARuleThatSelectsFramesOfTheClip)
         qint64 total, initialSkip, coefficientSkip;
         std::optional<qint64> minimumSkip;
         bool accepted;
-        std::vector<qint64> selected;  // what the rule selects when accepted
+        std::vector<qint64> selected; // what the rule selects when accepted
     };
     const Case cases[] = {
         {"step 14, equal to the minimum", 150, 10, 10, 14, true, range(10, 150, 14)},

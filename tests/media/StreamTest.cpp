@@ -52,7 +52,7 @@ protected:
 
 TEST_F(StreamTest, FullModeSendsEveryFrameAfterItsPingThenTheListAndCloses)
 {
-    useConfig(streamConfig("full", 10, 10, 14));  // step (150 - 10) / 10 = 14, equal to the minimum
+    useConfig(streamConfig("full", 10, 10, 14)); // step (150 - 10) / 10 = 14, equal to the minimum
     TransferOutcome outcome;
     FullStream stream(outcome.success(), outcome.failure());
     stream.send(test::ServerFixture::file(clips().frames150), link());
@@ -63,7 +63,8 @@ TEST_F(StreamTest, FullModeSendsEveryFrameAfterItsPingThenTheListAndCloses)
 
     const StreamRecord &record = lastStream();
     EXPECT_EQ(record.handshakeHeaders.size() > 0, true);
-    EXPECT_EQ(devserver::headerValue(record.handshakeHeaders, "Authorization"), "bearer " + tokens.accessToken.toUtf8());
+    EXPECT_EQ(devserver::headerValue(record.handshakeHeaders, "Authorization"),
+              "bearer " + tokens.accessToken.toUtf8());
     EXPECT_EQ(devserver::headerValue(record.handshakeHeaders, "User-Agent"), QByteArray("okhttp"));
 
     // Every frame, in order, announced by its 8-byte little-endian index; then -1.
@@ -169,10 +170,9 @@ TEST_F(StreamTest, RejectsClipsTheSamplingRuleCannotServeBeforeConnecting)
         else
             useConfig(c.config);
         TransferOutcome outcome;
-        std::unique_ptr<FullStream> stream =
-            c.config["recordingMode"] == QStringLiteral("compact")
-                ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
-                : std::make_unique<FullStream>(outcome.success(), outcome.failure());
+        std::unique_ptr<FullStream> stream = c.config["recordingMode"] == QStringLiteral("compact")
+                                                 ? std::make_unique<CompactStream>(outcome.success(), outcome.failure())
+                                                 : std::make_unique<FullStream>(outcome.success(), outcome.failure());
         stream->send(test::ServerFixture::file(c.clip), link());
         EXPECT_EQ(outcome.count(), 0) << "reported inside send()";
         ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }));
@@ -237,7 +237,7 @@ TEST_F(StreamTest, AFrameThatCannotBeExtractedFailsAndCloses)
     TransferOutcome outcome;
     FullStream stream(outcome.success(), outcome.failure());
     stream.send(test::ServerFixture::file(copy), link());
-    ASSERT_TRUE(waitUntil([&] { return stream.webSocket() != nullptr; }));  // the movie is open
+    ASSERT_TRUE(waitUntil([&] { return stream.webSocket() != nullptr; })); // the movie is open
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(0));
@@ -366,7 +366,7 @@ TEST_F(StreamEventTest, EventsEndTheTransferOnceAndLaterOnesAreIgnored)
     struct Case {
         const char *name;
         WebSocketEvent event;
-        QString reason;  // the one failure's reason; empty: the later cancelled event's failure
+        QString reason; // the one failure's reason; empty: the later cancelled event's failure
         bool httpError = false;
     };
     const Case cases[] = {
@@ -374,7 +374,8 @@ TEST_F(StreamEventTest, EventsEndTheTransferOnceAndLaterOnesAreIgnored)
          strings::CommonStrings::communicationError()},
         {"error without an error", websocket::ErrorEvent{}, QStringLiteral("Error received!!! :nil")},
         {"error with the transport's error", websocket::ErrorEvent{Error(transport)}, QString(), true},
-        {"network path not viable", websocket::ViabilityChanged{false}, strings::CommonStrings::networkConnectionError()},
+        {"network path not viable", websocket::ViabilityChanged{false},
+         strings::CommonStrings::networkConnectionError()},
         {"network path viable", websocket::ViabilityChanged{true}, QString()},
         {"text from the server", websocket::Text{QStringLiteral("hi")}, QString()},
         {"binary from the server", websocket::Binary{QByteArray("x")}, QString()},
@@ -410,8 +411,10 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
     const Case cases[] = {
         {"no token, no configuration", std::nullopt, {}, 5000},
         {"a token without a value", QString(), {}, 5000},
-        {"a token; connect 12", QStringLiteral("tok.en"),
-         {{"socketTimeOut", QJsonObject{{"connect", 12}, {"read", 30}, {"write", 30}}}}, 12000},
+        {"a token; connect 12",
+         QStringLiteral("tok.en"),
+         {{"socketTimeOut", QJsonObject{{"connect", 12}, {"read", 30}, {"write", 30}}}},
+         12000},
         {"socketTimeOut without connect", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"read", 30}}}}, 5000},
         // 0 ms would mean no deadline at all: 0 and below count as absent, and a sub-millisecond
         // value is rounded up.
@@ -425,9 +428,8 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
         SCOPED_TRACE(c.name);
         OauthInformation oauth;
         oauth.accessToken = c.token;
-        AuthInterceptor::sharedInstance().setOauthInformation(c.name == std::string("no token, no configuration")
-                                                                  ? std::nullopt
-                                                                  : std::optional(oauth));
+        AuthInterceptor::sharedInstance().setOauthInformation(
+            c.name == std::string("no token, no configuration") ? std::nullopt : std::optional(oauth));
         AppConfig::sharedInstance().setConfig(c.config.isEmpty() ? std::nullopt : Config::decode(c.config));
         const QString target = QStringLiteral("wss://media.example:8443/stream/a%20b?session=1&x=%2F");
         const std::optional<QNetworkRequest> request = FullStream::makeRequest(target);

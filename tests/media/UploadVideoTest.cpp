@@ -38,7 +38,7 @@ TEST_F(UploadVideoTest, SendsTheWholeFileAndJudgesTheReplyByItsStatus)
         const char *name;
         std::function<void()> arrange;
         bool succeeds;
-        std::optional<QString> reason;  // a CustomError's reason; nothing: an HTTP error
+        std::optional<QString> reason; // a CustomError's reason; nothing: an HTTP error
     };
     const Case cases[] = {
         {"200 from the server", [] {}, true, QString()},
@@ -108,7 +108,7 @@ TEST_F(UploadVideoTest, NothingIsReportedOnceTheStrategyHasGone)
         upload.send(file(clips().frames150), link());
     }
     drainMainQueue();
-    test::spin(std::chrono::milliseconds(400));  // longer than the server's delay
+    test::spin(std::chrono::milliseconds(400)); // longer than the server's delay
     EXPECT_EQ(outcome.count(), 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(UploadVideoTest, ASecondSendDropsTheUploadStillRunning)
     test::spin(std::chrono::milliseconds(50));
     upload.send(file(clips().frames150), link());
     ASSERT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(30)));
-    test::spin(std::chrono::milliseconds(700));  // longer than the server's delay
+    test::spin(std::chrono::milliseconds(700)); // longer than the server's delay
     drainMainQueue();
     EXPECT_EQ(outcome.successes, 1);
     EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.first().localizedDescription().toStdString();
@@ -208,7 +208,8 @@ TEST(RecordingManager, ChoosesOneStrategyByModeAndKeepsIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(rawValue(c.mode).toStdString());
-        RecordingManager manager(c.mode, [] {}, [](const Error &) {});
+        RecordingManager manager(
+            c.mode, [] {}, [](const Error &) {});
         StreamStrategy &first = manager.stertegy();
         EXPECT_TRUE(c.isExpected(first));
         EXPECT_EQ(&manager.stertegy(), &first);
@@ -242,7 +243,7 @@ TEST_F(UploadVideoTest, TheStrategyKeepsTheCallbacksItWasMadeWith)
     manager.setSuccessCallback(after.success());
     ASSERT_TRUE(waitUntil([&] { return before.count() + after.count() > 0; }, std::chrono::seconds(30)));
     StreamStrategy &strategy = manager.stertegy();
-    manager.send(file(clips().frames150), link());  // the same strategy again
+    manager.send(file(clips().frames150), link()); // the same strategy again
     EXPECT_EQ(&manager.stertegy(), &strategy);
     ASSERT_TRUE(waitUntil([&] { return before.count() + after.count() > 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(before.successes, 2);

@@ -180,7 +180,7 @@ TEST(WebSocket, FailedOpeningsEndAsOneErrorEvent)
         std::function<QNetworkRequest(QTcpServer &)> request;
         bool timedOut;
     };
-    QTcpServer silent;  // accepts the connection and never answers the handshake
+    QTcpServer silent; // accepts the connection and never answers the handshake
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     QTcpServer closedPort;
     ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost, 0));
@@ -249,13 +249,15 @@ public:
                 const QByteArray request = peer->readAll();
                 const qsizetype at = request.indexOf(marker);
                 if (at < 0)
-                    return;  // frames after the handshake: ignored
-                const QByteArray key = request.mid(at + marker.size(), request.indexOf("\r\n", at) - at - marker.size());
-                const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                                   QCryptographicHash::Sha1)
-                                              .toBase64();
+                    return; // frames after the handshake: ignored
+                const QByteArray key =
+                    request.mid(at + marker.size(), request.indexOf("\r\n", at) - at - marker.size());
+                const QByteArray accept =
+                    QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                        .toBase64();
                 peer->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                            "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                            "Sec-WebSocket-Accept: "
+                            + accept + "\r\n\r\n");
             });
         });
     }
@@ -287,9 +289,10 @@ TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
     const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
-    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().toStdString();
 
     QWebSocketServer server(QStringLiteral("tls"), QWebSocketServer::SecureMode);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -302,12 +305,11 @@ TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
     server.setSslConfiguration(tls);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QList<QWebSocket *> peers;
-    QObject::connect(&server, &QWebSocketServer::newConnection, &server,
-                     [&] {
-                         QWebSocket *peer = server.nextPendingConnection();
-                         peer->setParent(&server);
-                         peers.append(peer);
-                     });
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+        QWebSocket *peer = server.nextPendingConnection();
+        peer->setParent(&server);
+        peers.append(peer);
+    });
 
     for (bool allowSelfSigned : {false, true}) {
         SCOPED_TRACE(allowSelfSigned);

@@ -112,8 +112,13 @@ TEST_F(AuthInterceptorTest, RegistrationGoesWithoutAuthorizationAndLaterCallsCar
     UserService users;
     int calls = 0;
     std::optional<BaseResponse<Register>> reply;
-    users.registerUser("0000000000", "serial-1", [&](auto record) { ++calls; reply = record; },
-                       [&](const Error &) { ++calls; });
+    users.registerUser(
+        "0000000000", "serial-1",
+        [&](auto record) {
+            ++calls;
+            reply = record;
+        },
+        [&](const Error &) { ++calls; });
     awaitCalls(calls);
     ASSERT_TRUE(reply && reply->message && reply->message->oauthInformation);
     AuthInterceptor::sharedInstance().setOauthInformation(reply->message->oauthInformation);
@@ -129,7 +134,8 @@ TEST_F(AuthInterceptorTest, RegistrationGoesWithoutAuthorizationAndLaterCallsCar
     EXPECT_TRUE(registration[0].header("Authorization").isEmpty());
     const auto identified = server.requestsTo("/identify");
     ASSERT_EQ(identified.size(), 1);
-    EXPECT_EQ(identified[0].header("Authorization"), "bearer " + reply->message->oauthInformation->accessToken->toUtf8());
+    EXPECT_EQ(identified[0].header("Authorization"),
+              "bearer " + reply->message->oauthInformation->accessToken->toUtf8());
     EXPECT_NE(identified[0].status, 401);
 }
 
@@ -253,7 +259,12 @@ TEST_F(AuthInterceptorTest, AnOrdinaryErrorBodyNeverReachesTheRefresh)
         LivenessService service;
         int calls = 0;
         std::optional<StringResponse> record;
-        service.checkLiveness([&](auto r) { ++calls; record = r; }, [&](const Error &) { ++calls; });
+        service.checkLiveness(
+            [&](auto r) {
+                ++calls;
+                record = r;
+            },
+            [&](const Error &) { ++calls; });
         awaitCalls(calls);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->status, status);
@@ -303,7 +314,12 @@ TEST_F(AuthInterceptorTest, ALate401WithAReplacedTokenIsResentWithoutAnotherRefr
     LivenessService slow;
     int slowCalls = 0;
     std::optional<StringResponse> slowRecord;
-    slow.checkLiveness([&](auto r) { ++slowCalls; slowRecord = r; }, [&](const Error &) { ++slowCalls; });
+    slow.checkLiveness(
+        [&](auto r) {
+            ++slowCalls;
+            slowRecord = r;
+        },
+        [&](const Error &) { ++slowCalls; });
 
     IdentifyService fast;
     auto fastResult = identify(fast);

@@ -40,11 +40,11 @@ TEST_F(NetworkAcceptance, StatusCodesSplitIntoBodiesAndFailuresByMethod)
         bool delivered;
     };
     const Case cases[] = {
-        {"GET", 200, true},   {"GET", 204, true},   {"GET", 400, true},   {"GET", 403, true},
-        {"GET", 404, true},   {"GET", 500, true},   {"GET", 503, true},   {"GET", 519, true},
-        {"GET", 401, false},  {"GET", 520, false},  {"GET", 599, false},  {"POST", 400, true},
-        {"POST", 403, true},  {"POST", 404, true},  {"POST", 500, true},  {"POST", 503, true},
-        {"POST", 401, false}, {"POST", 520, false}, {"UPLOAD", 200, true}, {"UPLOAD", 400, false},
+        {"GET", 200, true},     {"GET", 204, true},     {"GET", 400, true},    {"GET", 403, true},
+        {"GET", 404, true},     {"GET", 500, true},     {"GET", 503, true},    {"GET", 519, true},
+        {"GET", 401, false},    {"GET", 520, false},    {"GET", 599, false},   {"POST", 400, true},
+        {"POST", 403, true},    {"POST", 404, true},    {"POST", 500, true},   {"POST", 503, true},
+        {"POST", 401, false},   {"POST", 520, false},   {"UPLOAD", 200, true}, {"UPLOAD", 400, false},
         {"UPLOAD", 401, false}, {"UPLOAD", 500, false},
     };
     for (const Case &c : cases) {
@@ -240,8 +240,8 @@ TEST_F(NetworkParameters, AnUploadSendsOnePartAndNeitherHeadersNorParameters)
     Network network(sessionWith(nullptr), base());
     static const char bytes[] = "\xff\xd8 jpeg \r\n--not-a-boundary\r\n bytes";
     const QByteArray data(bytes, sizeof bytes - 1);
-    const RequestOutcome outcome = await(network.upload("/identify", {{"X-Custom", "value"}}, {{"extra", "field"}}, data,
-                                                 "file", "file.jpg", "image/jpeg"));
+    const RequestOutcome outcome = await(network.upload("/identify", {{"X-Custom", "value"}}, {{"extra", "field"}},
+                                                        data, "file", "file.jpg", "image/jpeg"));
     ASSERT_TRUE(outcome.result);
     const auto sent = server.requestsTo("/identify");
     ASSERT_EQ(sent.size(), 1);
@@ -279,7 +279,7 @@ TEST_F(NetworkTimeouts, ADelayedReplyEndsWithATimeOut)
         const RequestOutcome outcome = await(network.get("/identify"));
         ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::TimedOut);
-        EXPECT_LT(clock.elapsed(), 2500);  // well before the reply would have come
+        EXPECT_LT(clock.elapsed(), 2500); // well before the reply would have come
         ASSERT_EQ(interceptor.offered.size(), 1u);
         EXPECT_EQ(interceptor.offered[0].statusCode, 0);
     }
@@ -324,12 +324,12 @@ TEST_F(NetworkTimeouts, DestroyingTheSessionStopsAnUploadOnTheWire)
     QTcpSocket *connection = nullptr;
     QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&] {
         connection = peer.nextPendingConnection();
-        connection->setReadBufferSize(64 * 1024);  // hold the sender back until we read
+        connection->setReadBufferSize(64 * 1024); // hold the sender back until we read
     });
     const QByteArray body(64 * 1024 * 1024, 'v');
     auto network = std::make_unique<Network>(sessionWith(nullptr), QString());
-    auto request = network->upload(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort()), {}, {},
-                                   body, "file", "file.mp4", "video/mp4");
+    auto request = network->upload(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort()), {}, {}, body,
+                                   "file", "file.mp4", "video/mp4");
     ASSERT_TRUE(waitUntil([&] { return connection && connection->bytesAvailable() > 0; }));
 
     network.reset();
@@ -337,8 +337,8 @@ TEST_F(NetworkTimeouts, DestroyingTheSessionStopsAnUploadOnTheWire)
     connection->setReadBufferSize(0);
     QObject::connect(connection, &QTcpSocket::readyRead, connection, [&] { received += connection->readAll().size(); });
     received += connection->readAll().size();
-    EXPECT_TRUE(waitUntil([&] { return connection->state() == QAbstractSocket::UnconnectedState; },
-                          std::chrono::seconds(15)));
+    EXPECT_TRUE(
+        waitUntil([&] { return connection->state() == QAbstractSocket::UnconnectedState; }, std::chrono::seconds(15)));
     received += connection->readAll().size();
     EXPECT_LT(received, body.size());
 }

@@ -38,7 +38,9 @@ public:
     std::vector<QUrl> adaptedUrls;
     std::vector<FailedRequest> offered;
     std::vector<HttpError> errors;
-    std::function<RetryResult(const FailedRequest &)> answer = [](const FailedRequest &) { return RetryResult::doNotRetry; };
+    std::function<RetryResult(const FailedRequest &)> answer = [](const FailedRequest &) {
+        return RetryResult::doNotRetry;
+    };
 };
 
 // A server of the test's own and the SDK's state reset, without tokens: these tests register and

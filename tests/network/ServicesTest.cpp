@@ -92,11 +92,26 @@ TEST_F(ServicesTest, EachServiceAppliesItsTimeOutsByTheTable)
         double request;
         double resource;
     };
-    const auto user = [](auto set) { UserService s(set); return s.network().session().configuration(); };
-    const auto signature = [](auto set) { SignatureService s(set); return s.network().session().configuration(); };
-    const auto liveness = [](auto set) { LivenessService s(set); return s.network().session().configuration(); };
-    const auto identify = [](auto set) { IdentifyService s(set); return s.network().session().configuration(); };
-    const auto upload = [](auto set) { UploadService s(set); return s.network().session().configuration(); };
+    const auto user = [](auto set) {
+        UserService s(set);
+        return s.network().session().configuration();
+    };
+    const auto signature = [](auto set) {
+        SignatureService s(set);
+        return s.network().session().configuration();
+    };
+    const auto liveness = [](auto set) {
+        LivenessService s(set);
+        return s.network().session().configuration();
+    };
+    const auto identify = [](auto set) {
+        IdentifyService s(set);
+        return s.network().session().configuration();
+    };
+    const auto upload = [](auto set) {
+        UploadService s(set);
+        return s.network().session().configuration();
+    };
     const Case cases[] = {
         {"user, no set", user, std::nullopt, platformRequest, platformResource},
         {"user, a set is not applied", user, timeouts(5, 6, 7), platformRequest, platformResource},
@@ -303,7 +318,9 @@ TEST_F(ServicesTest, AVideoUploadGoesToTheFullAddressItIsGiven)
 {
     signIn();
     script("/upload/elsewhere", 200, R"({"status":200,"message":"stored"})");
-    const QByteArray clip("\0\0\0\x18" "ftypmp42 clip bytes", 23);
+    const QByteArray clip("\0\0\0\x18"
+                          "ftypmp42 clip bytes",
+                          23);
     UploadService service;
     Callbacks<StringResponse> callbacks;
     service.uploadVideo(base() + "/upload/elsewhere", clip, callbacks.success(), callbacks.failure());

@@ -46,11 +46,9 @@ TEST(TlsPolicy, APinIsTheDigestOfTheCertificatesSubjectPublicKeyInfo)
 {
     for (const char *name : {"server", "self-signed"}) {
         SCOPED_TRACE(name);
-        const QList<QSslCertificate> certificates =
-            QSslCertificate::fromPath(fixture(name) + QStringLiteral(".pem"));
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(fixture(name) + QStringLiteral(".pem"));
         ASSERT_EQ(certificates.size(), 1);
-        EXPECT_EQ(TlsPolicy::publicKeyPin(certificates.first()),
-                  fixtureText((std::string(name) + ".pin").c_str()));
+        EXPECT_EQ(TlsPolicy::publicKeyPin(certificates.first()), fixtureText((std::string(name) + ".pin").c_str()));
     }
     EXPECT_TRUE(TlsPolicy::publicKeyPin(QSslCertificate()).isEmpty());
 }
@@ -62,7 +60,7 @@ TEST(TlsPolicy, ReadsBothSettingsInEveryFormAndNamesTheOneItCannotUse)
         const char *name;
         QVariant authorities;
         QVariant pins;
-        int addedAuthorities;   // -1: the settings are refused
+        int addedAuthorities; // -1: the settings are refused
         int pinCount;
         const char *problemNames;
     };
@@ -77,9 +75,17 @@ TEST(TlsPolicy, ReadsBothSettingsInEveryFormAndNamesTheOneItCannotUse)
         {"a missing file", QStringLiteral("/nonexistent/ca.pem"), {}, -1, 0, TlsPolicy::trustedCertificatesKey},
         {"a file without a certificate", fixture("server.key"), {}, -1, 0, TlsPolicy::trustedCertificatesKey},
         {"a pin that is not base64", {}, QStringLiteral("not base64!"), -1, 0, TlsPolicy::pinnedPublicKeysKey},
-        {"a digest of the wrong length", {}, QString::fromLatin1(QByteArray(20, 'x').toBase64()), -1, 0,
+        {"a digest of the wrong length",
+         {},
+         QString::fromLatin1(QByteArray(20, 'x').toBase64()),
+         -1,
+         0,
          TlsPolicy::pinnedPublicKeysKey},
-        {"a good pin beside a bad one", {}, QStringList{serverPin(), QStringLiteral("abc")}, -1, 0,
+        {"a good pin beside a bad one",
+         {},
+         QStringList{serverPin(), QStringLiteral("abc")},
+         -1,
+         0,
          TlsPolicy::pinnedPublicKeysKey},
     };
     const qsizetype systemAuthorities = QSslConfiguration::defaultConfiguration().caCertificates().size();
@@ -126,8 +132,8 @@ protected:
         server = std::make_unique<devserver::DevServer>();
         if (*name) {
             QString error;
-            ASSERT_TRUE(server->useTls(fixture(name) + QStringLiteral(".pem"), fixture(name) + QStringLiteral(".key"),
-                                       &error))
+            ASSERT_TRUE(
+                server->useTls(fixture(name) + QStringLiteral(".pem"), fixture(name) + QStringLiteral(".key"), &error))
                 << error.toStdString();
         }
         ASSERT_TRUE(server->listen());
@@ -176,7 +182,7 @@ TEST_F(Https, TheServersCertificateIsVerifiedAgainstTheSystemAndTheHostsAuthorit
         const char *name;
         const char *certificate;
         QVariant authorities;
-        const char *refusal;   // empty: the registration passes
+        const char *refusal; // empty: the registration passes
     };
     const Case cases[] = {
         {"an unknown authority", "server", {}, "not trusted"},

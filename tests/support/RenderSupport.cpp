@@ -28,8 +28,8 @@ bool looksDrawn(const QImage &image)
     return false;
 }
 
-void renderEveryLanguage(const QString &childSuite, const QString &dir, const QString &prefix,
-                         const QStringList &names, int timeoutMilliseconds)
+void renderEveryLanguage(const QString &childSuite, const QString &dir, const QString &prefix, const QStringList &names,
+                         int timeoutMilliseconds)
 {
     for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
@@ -45,7 +45,8 @@ void renderEveryLanguage(const QString &childSuite, const QString &dir, const QS
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             for (const QString &name : names) {
-                const QString path = QDir(dir).filePath(QStringLiteral("%1%2-%3-%4.png").arg(prefix, name, theme, language));
+                const QString path =
+                    QDir(dir).filePath(QStringLiteral("%1%2-%3-%4.png").arg(prefix, name, theme, language));
                 SCOPED_TRACE(path.toStdString());
                 const QImage image(path);
                 ASSERT_FALSE(image.isNull());

@@ -19,7 +19,7 @@ bool looksDrawn(const QImage &image);
 // Runs this test program once per language (fa, en) with only the `childSuite` tests, offscreen and
 // with the SDK's console quiet, then checks that every "<prefix><name>-<theme>-<language>.png" the
 // children were to draw in `dir` exists and is drawn. Reports through GoogleTest.
-void renderEveryLanguage(const QString &childSuite, const QString &dir, const QString &prefix,
-                         const QStringList &names, int timeoutMilliseconds);
+void renderEveryLanguage(const QString &childSuite, const QString &dir, const QString &prefix, const QStringList &names,
+                         int timeoutMilliseconds);
 
 } // namespace kelvo::test

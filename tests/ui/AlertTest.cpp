@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         ViewController::setTransitionDuration(250);
-        spin(std::chrono::milliseconds(20));  // completions still queued belong to this test
+        spin(std::chrono::milliseconds(20)); // completions still queued belong to this test
         AuthenticatorListener::sharedInstance().delegate.reset();
     }
 
@@ -96,7 +96,7 @@ TEST_F(Alerts, AHandlerRunsOnceAfterTheAlertHasGone)
 
     AlertActionButton *ok = buttons(alert).first();
     QTest::mouseClick(ok, Qt::LeftButton);
-    QTest::mouseClick(ok, Qt::LeftButton);  // a second tap while it leaves
+    QTest::mouseClick(ok, Qt::LeftButton); // a second tap while it leaves
     EXPECT_EQ(runs, 0);
     ASSERT_TRUE(waitUntil([&] { return runs > 0; }));
     EXPECT_TRUE(alertWasGone);
@@ -110,7 +110,7 @@ TEST_F(Alerts, AnActionWithoutHandlerOnlyClosesTheAlert)
     auto *alert = new AlertVC(QStringLiteral("Title"), QStringLiteral("Message"), std::nullopt);
     alert->add(AlertAction(QStringLiteral("close")));
     presentAndWait(alert);
-    EXPECT_TRUE(alert->icon->image().isNull());  // no style, no icon
+    EXPECT_TRUE(alert->icon->image().isNull()); // no style, no icon
     QTest::mouseClick(buttons(alert).first(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->presentedViewController() == nullptr; }));
     EXPECT_FALSE(screen.isNull());
@@ -161,7 +161,7 @@ TEST_F(Alerts, OutOfServiceReturnReportsTheTextItShowed)
     ASSERT_TRUE(waitUntil([&] { return !delegate->calls.isEmpty(); }));
     EXPECT_EQ(delegate->calls, QStringList{"fail"});
     EXPECT_EQ(delegate->failureReason, text);
-    EXPECT_EQ(host.window->rootViewController()->presentedViewController(), nullptr);  // the whole stack went first
+    EXPECT_EQ(host.window->rootViewController()->presentedViewController(), nullptr); // the whole stack went first
 }
 
 TEST_F(Alerts, OutOfServiceWithTheDefaultTitleShowsNoTitle)
@@ -191,12 +191,12 @@ TEST_F(Alerts, DialogShowsOverItsViewAndHidesOnce)
     EXPECT_EQ(dialog->imgView()->size(), QSize(80, 80));
     QTest::mouseClick(dialog->btn(), Qt::LeftButton);
     EXPECT_EQ(taps, 1);
-    EXPECT_EQ(viewWithTag(view, 200), dialog);  // the dialog does not remove itself
+    EXPECT_EQ(viewWithTag(view, 200), dialog); // the dialog does not remove itself
 
     QPointer<DialogView> guard(dialog);
     DialogView::hide(view);
     EXPECT_EQ(viewWithTag(view, 200), nullptr);
-    DialogView::hide(view);  // nothing left to hide
+    DialogView::hide(view); // nothing left to hide
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
 
     // Something else tagged 200 is no dialog and stays.

@@ -29,7 +29,7 @@ TEST(RecorderButton, CountsDownInPersianDigitsAndFinishesAfterTheTime)
     button.onFinished = [&] { events.append(QStringLiteral("finished")); };
 
     QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_TRUE(events.isEmpty());  // on the main queue, after the press
+    EXPECT_TRUE(events.isEmpty()); // on the main queue, after the press
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{"start"});
     EXPECT_TRUE(button.isCounting());
@@ -44,12 +44,12 @@ TEST(RecorderButton, CountsDownInPersianDigitsAndFinishesAfterTheTime)
     EXPECT_EQ(events.last(), QStringLiteral("finished"));
     EXPECT_FALSE(button.isCounting());
     spin(std::chrono::milliseconds(1100));
-    EXPECT_EQ(events.size(), 2);  // the timer is gone
+    EXPECT_EQ(events.size(), 2); // the timer is gone
 }
 
 TEST(RecorderButton, CountdownArithmetic)
 {
-    EXPECT_EQ(RecorderButton::secondsToHoursMinutesSeconds(3725), std::make_pair(2, 5));  // hours dropped
+    EXPECT_EQ(RecorderButton::secondsToHoursMinutesSeconds(3725), std::make_pair(2, 5)); // hours dropped
     EXPECT_EQ(RecorderButton::secondsToHoursMinutesSeconds(59), std::make_pair(0, 59));
     EXPECT_EQ(RecorderButton::countdownTitle(4.9), QString::fromUtf8("۰۰ : ۰۴"));
     EXPECT_EQ(RecorderButton::countdownTitle(125), QString::fromUtf8("۰۲ : ۰۵"));
@@ -60,7 +60,7 @@ TEST(RecorderButton, LooksAsConfigured)
     RecorderButton button;
     button.resize(200, 61);
     button.show();
-    EXPECT_EQ(button.cornerRadius(), 31);  // half the height, rounded up
+    EXPECT_EQ(button.cornerRadius(), 31); // half the height, rounded up
     EXPECT_EQ(button.borderWidth(), LayoutConstant::borderTickness + 2);
     EXPECT_EQ(button.borderColor(), colorFrom(LayoutConstant::borderColor));
     EXPECT_EQ(button.backgroundColor().alpha(), 0);
@@ -98,7 +98,7 @@ TEST(TextFields, APasteThatIsTooLongIsRefusedWhole)
     FieldUnderTest<BaseTextField> test(10);
     test.field.setText(QStringLiteral("12345"));
     test.field.setCursorPosition(5);
-    test.field.insert(QStringLiteral("6789012"));  // 12 characters in all
+    test.field.insert(QStringLiteral("6789012")); // 12 characters in all
     EXPECT_EQ(test.field.text(), QStringLiteral("12345"));
     EXPECT_EQ(test.told.last(), QStringLiteral("1234567890"));
 }
@@ -106,8 +106,8 @@ TEST(TextFields, APasteThatIsTooLongIsRefusedWhole)
 TEST(TextFields, CharactersAreCountedAsTheUserSeesThem)
 {
     FieldUnderTest<BaseTextField> test(2);
-    test.field.insert(QString::fromUtf8("e\u0301"));  // one character, two code units
-    test.field.insert(QString::fromUtf8("😀"));         // one character, a surrogate pair
+    test.field.insert(QString::fromUtf8("e\u0301")); // one character, two code units
+    test.field.insert(QString::fromUtf8("😀"));       // one character, a surrogate pair
     EXPECT_EQ(characterCount(test.field.text()), 2);
     test.field.insert(QStringLiteral("x"));
     EXPECT_EQ(characterCount(test.field.text()), 2);
@@ -117,7 +117,7 @@ TEST(TextFields, NumericFieldTakesPersianDigitsShowsThemAndReportsAscii)
 {
     FieldUnderTest<NumericTextField> test(10);
     typeText(&test.field, QString::fromUtf8("۱۲۳"));
-    typeText(&test.field, QString::fromUtf8("٤"));  // an Arabic-Indic four
+    typeText(&test.field, QString::fromUtf8("٤")); // an Arabic-Indic four
     typeText(&test.field, QStringLiteral("5"));
     // Persian and ASCII digits show in Persian; an Arabic-Indic digit stays as typed.
     EXPECT_EQ(test.field.text(), QString::fromUtf8("۱۲۳٤۵"));
@@ -152,7 +152,7 @@ TEST(TextFields, TheBottomBorderTakesTheThemeColourWhileFocused)
 
     auto borderColour = [&] {
         EXPECT_EQ(field->borders().size(), 1);
-        EXPECT_EQ(field->findChildren<QWidget *>(QStringLiteral("bottom")).size(), 1);  // never more than one
+        EXPECT_EQ(field->findChildren<QWidget *>(QStringLiteral("bottom")).size(), 1); // never more than one
         // As drawn: the bottom row of the field.
         const QImage drawn = field->grab().toImage();
         return drawn.pixel(drawn.width() / 2, drawn.height() - 1);
@@ -175,14 +175,14 @@ TEST(CustomButton, RightToLeftMirrorsAndTurningItOffRestoresTheIdentity)
 {
     CustomButton button;
     EXPECT_TRUE(button.isRtl());
-    EXPECT_TRUE(button.transform().isIdentity());  // the initial value applies nothing
+    EXPECT_TRUE(button.transform().isIdentity()); // the initial value applies nothing
     button.setIsRtl(true);
     for (const QTransform &transform : {button.transform(), button.titleLabelTransform(), button.imageViewTransform()})
         EXPECT_EQ(transform, QTransform::fromScale(-1, 1));
     EXPECT_EQ(button.layoutDirection(), Qt::RightToLeft);
     button.setIsRtl(false);
     for (const QTransform &transform : {button.transform(), button.titleLabelTransform(), button.imageViewTransform()})
-        EXPECT_TRUE(transform.isIdentity());  // not upside down
+        EXPECT_TRUE(transform.isIdentity()); // not upside down
     EXPECT_EQ(button.sizeHint(), QSize(292, 44));
     EXPECT_EQ(button.cornerRadius(), LayoutConstant::cornerRadius);
 }
@@ -231,9 +231,9 @@ TEST(CornerView, SizesToItsRegionAndMasksToCorners)
     corners.setFrameSize(&roi);
     EXPECT_EQ(corners.size(), QSize(108, 68));
     corners.drawCorners();
-    EXPECT_TRUE(corners.mask().contains(QPoint(2, 2)));     // a corner
-    EXPECT_FALSE(corners.mask().contains(QPoint(54, 34)));  // the middle
-    EXPECT_FALSE(corners.mask().contains(QPoint(54, 2)));   // mid-edge, past the 10 % arm
+    EXPECT_TRUE(corners.mask().contains(QPoint(2, 2)));    // a corner
+    EXPECT_FALSE(corners.mask().contains(QPoint(54, 34))); // the middle
+    EXPECT_FALSE(corners.mask().contains(QPoint(54, 2)));  // mid-edge, past the 10 % arm
 }
 
 } // namespace

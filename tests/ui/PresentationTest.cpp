@@ -90,7 +90,7 @@ TEST_F(Presentation, DismissingAMiddleScreenRemovesEverythingAboveIt)
 
     journal.clear();
     bool done = false;
-    a->dismiss(true, [&] { done = true; });  // a presents b: b and c go, a stays
+    a->dismiss(true, [&] { done = true; }); // a presents b: b and c go, a stays
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(journal, (QStringList{"b willDisappear", "c willDisappear", "a willAppear", "b didDisappear",
                                     "c didDisappear", "a didAppear"}));
@@ -105,8 +105,9 @@ TEST_F(Presentation, PresentationStylesDecideWhatStaysVisibleBelow)
         ModalPresentationStyle style;
         bool belowVisible;
     };
-    for (const Case &test : {Case{ModalPresentationStyle::fullScreen, false}, Case{ModalPresentationStyle::overFullScreen, true},
-                             Case{ModalPresentationStyle::overCurrentContext, true}}) {
+    for (const Case &test :
+         {Case{ModalPresentationStyle::fullScreen, false}, Case{ModalPresentationStyle::overFullScreen, true},
+          Case{ModalPresentationStyle::overCurrentContext, true}}) {
         SCOPED_TRACE(int(test.style));
         ViewController *root = host.window->rootViewController();
         auto *base = new JournalScreen(QStringLiteral("base"), &journal);
@@ -147,7 +148,7 @@ TEST_F(Presentation, RefusedPresentationsLeaveEverythingAsItWas)
     EXPECT_EQ(root->presentedViewController(), shown);
     EXPECT_EQ(second->presentingViewController(), nullptr);
     EXPECT_EQ(loose.presentedViewController(), nullptr);
-    EXPECT_EQ(second->parent(), nullptr);  // ownership stays with the caller
+    EXPECT_EQ(second->parent(), nullptr); // ownership stays with the caller
 }
 
 TEST_F(Presentation, DismissingWhileTheScreenIsStillSlidingInFinishesBothInOrder)
@@ -221,7 +222,8 @@ TEST_F(Presentation, CloseButtonLeavesTheFlowAndTellsTheHostItCancelled)
     EXPECT_EQ(stacking.last(), close);
     EXPECT_LT(stacking.indexOf(content), stacking.indexOf(close));
 
-    EXPECT_EQ(close->currentTitle(), QStringLiteral("< ") + LocalizeStrings::CommonStrings::backToApp() + QStringLiteral(" >"));
+    EXPECT_EQ(close->currentTitle(),
+              QStringLiteral("< ") + LocalizeStrings::CommonStrings::backToApp() + QStringLiteral(" >"));
     EXPECT_TRUE(close->font().bold() || close->font().weight() > QFont::Normal);
     // Inset four margins from the top and the leading (right, in right-to-left) edge.
     const int inset = int(4 * LayoutConstant::defaultMargin);
@@ -234,7 +236,7 @@ TEST_F(Presentation, CloseButtonLeavesTheFlowAndTellsTheHostItCancelled)
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !delegate->calls.isEmpty(); }));
     EXPECT_EQ(delegate->calls, QStringList{"cancel"});
-    EXPECT_EQ(root->presentedViewController(), nullptr);  // gone before the host heard of it
+    EXPECT_EQ(root->presentedViewController(), nullptr); // gone before the host heard of it
 }
 
 TEST_F(Presentation, ReleasedDelegateIsSkippedButTheScreensStillClose)
@@ -247,7 +249,7 @@ TEST_F(Presentation, ReleasedDelegateIsSkippedButTheScreensStillClose)
     presentAndWait(root, screen, false);
     screen->backToApp();
     ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }));
-    spin(std::chrono::milliseconds(20));  // the completion that would have called it has run
+    spin(std::chrono::milliseconds(20)); // the completion that would have called it has run
     EXPECT_FALSE(AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &) {}));
 }
 
@@ -257,9 +259,10 @@ TEST_F(Presentation, FlowScreensArePortraitOnlyAndTheWindowAnswersForItsTopScree
     EXPECT_FALSE(screen.shouldAutorotate());
     EXPECT_EQ(screen.supportedInterfaceOrientations(), 2);
     EXPECT_EQ(int(screen.preferredInterfaceOrientationForPresentation()), 1);
-    EXPECT_EQ(toScreenOrientations(screen.supportedInterfaceOrientations()), Qt::ScreenOrientations(Qt::PortraitOrientation));
+    EXPECT_EQ(toScreenOrientations(screen.supportedInterfaceOrientations()),
+              Qt::ScreenOrientations(Qt::PortraitOrientation));
 
-    EXPECT_TRUE(host.window->shouldAutorotate());  // the host's own content
+    EXPECT_TRUE(host.window->shouldAutorotate()); // the host's own content
     presentAndWait(host.window->rootViewController(), new MainVC, false);
     EXPECT_FALSE(host.window->shouldAutorotate());
     EXPECT_EQ(host.window->supportedInterfaceOrientations(), InterfaceOrientationMask::portrait);

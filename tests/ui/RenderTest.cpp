@@ -37,8 +37,8 @@ QString renderDir()
 }
 
 const QStringList pieces = {
-    "alert-success", "alert-failure", "alert-info", "alert-custom", "alert-custom-noimage",
-    "out-of-service", "dialog", "upload-panel", "controls",
+    "alert-success",  "alert-failure", "alert-info",   "alert-custom", "alert-custom-noimage",
+    "out-of-service", "dialog",        "upload-panel", "controls",
 };
 
 // A flow screen with the theme's background and a little content, to show things over.
@@ -72,7 +72,8 @@ public:
 
     // Presents `screen` over a backdrop (or the backdrop itself when null), then `decorate`
     // runs on the backdrop, and the window is saved.
-    void render(const QString &piece, ViewController *screen, const std::function<void(ViewController *)> &decorate = {})
+    void render(const QString &piece, ViewController *screen,
+                const std::function<void(ViewController *)> &decorate = {})
     {
         HostWindow host;
         auto *backdrop = new BackdropScreen;
@@ -101,7 +102,8 @@ private:
     QString m_theme;
 };
 
-AlertVC *alert(const QString &title, const QString &message, const std::optional<Style> &style, const QStringList &actions)
+AlertVC *alert(const QString &title, const QString &message, const std::optional<Style> &style,
+               const QStringList &actions)
 {
     auto *alert = new AlertVC(title, message, style);
     for (const QString &action : actions)
@@ -131,7 +133,8 @@ QWidget *controlsSheet()
     auto *text = new TextLabel;
     text->setText(Capture::notes().value(0));
     text->setWordWrap(true);
-    for (QWidget *label : {static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle), static_cast<QWidget *>(text)})
+    for (QWidget *label :
+         {static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle), static_cast<QWidget *>(text)})
         layout->addWidget(label);
 
     auto *button = new CustomButton;
@@ -158,8 +161,9 @@ QWidget *controlsSheet()
     layout->addWidget(numeric);
 
     auto *icons = new QHBoxLayout;
-    for (const QIcon &image : {Assest::livenessSuccessIcon(), Assest::livnessErrorIcon(), Assest::errorIcon(), Assest::infoIcon(),
-                               Assest::signatureIcon(), Assest::manIcon(), Assest::wifidisconnected(), Assest::back()}) {
+    for (const QIcon &image :
+         {Assest::livenessSuccessIcon(), Assest::livnessErrorIcon(), Assest::errorIcon(), Assest::infoIcon(),
+          Assest::signatureIcon(), Assest::manIcon(), Assest::wifidisconnected(), Assest::back()}) {
         auto *view = new ImageView;
         view->setImage(image);
         view->setFixedSize(38, 38);
@@ -195,22 +199,25 @@ TEST(UiRenderChild, RenderEveryPiece)
         Renderer renderer(language, themeName);
 
         renderer.render(QStringLiteral("alert-success"),
-                        alert(Liveness::confirmedMessage(), Identify::confirmedMessage(), Style::success(), {CommonStrings::ok()}));
+                        alert(Liveness::confirmedMessage(), Identify::confirmedMessage(), Style::success(),
+                              {CommonStrings::ok()}));
         renderer.render(QStringLiteral("alert-failure"),
                         alert(CommonStrings::communicationError(), CommonStrings::unknownError(), Style::failure(),
                               {CommonStrings::goback(), CommonStrings::retryAgain()}));
         renderer.render(QStringLiteral("alert-info"),
-                        alert(CommonStrings::alertTitle(), CommonStrings::cameraIsNotAvailable(), Style::info(), {CommonStrings::ok()}));
+                        alert(CommonStrings::alertTitle(), CommonStrings::cameraIsNotAvailable(), Style::info(),
+                              {CommonStrings::ok()}));
         renderer.render(QStringLiteral("alert-custom"),
                         alert(CommonStrings::alertTitle(), CommonStrings::networkConnectionError(),
                               Style::custom(Assest::wifidisconnected()), {CommonStrings::retryAgain()}));
         renderer.render(QStringLiteral("alert-custom-noimage"),
-                        alert(CommonStrings::alertTitle(), Recordering::lowQualityVideo(), Style::custom(), {CommonStrings::ok()}));
+                        alert(CommonStrings::alertTitle(), Recordering::lowQualityVideo(), Style::custom(),
+                              {CommonStrings::ok()}));
         renderer.render(QStringLiteral("out-of-service"),
                         new OutOfServiceVC(Register::outOfService(), Register::connectingMessage()));
         renderer.render(QStringLiteral("dialog"), nullptr, [](ViewController *backdrop) {
-            DialogView::show(backdrop->view(), Assest::livenessSuccessIcon(), Liveness::confirmedMessage(), Liveness::waitinggMessage(),
-                             CommonStrings::keepGoing(), {});
+            DialogView::show(backdrop->view(), Assest::livenessSuccessIcon(), Liveness::confirmedMessage(),
+                             Liveness::waitinggMessage(), CommonStrings::keepGoing(), {});
         });
         renderer.render(QStringLiteral("upload-panel"), nullptr, [](ViewController *backdrop) {
             auto *panel = new MeidaUploading(Signature::waitinggTitle(), Assest::signatureIcon(), backdrop->view());

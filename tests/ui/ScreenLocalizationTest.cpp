@@ -52,7 +52,8 @@ TEST_F(ScreenLocalization, ASwitchToARootScreenIsCoveredByTheOldLookWhileItAnima
     const auto snapshot = [root] { return root->findChild<QLabel *>(QStringLiteral("kelvoLanguageSnapshot")); };
 
     std::vector<QWidget *> animated;
-    LanguageManager::shared().setLanguage(Languages::en, root, [&animated](QWidget *view) { animated.push_back(view); });
+    LanguageManager::shared().setLanguage(Languages::en, root,
+                                          [&animated](QWidget *view) { animated.push_back(view); });
 
     EXPECT_EQ(host.window->rootViewController(), screen);
     QLabel *picture = snapshot();

@@ -30,13 +30,13 @@ TEST(ColorFrom, ReadsSixHexDigitsAndNothingElse)
         {"2db5bd", teal},
         {"#2DB5BD", teal},
         {"  #2db5bd \n", teal},
-        {"##2db5bd", teal},            // every "#" goes
-        {"#2db5b", grayColor()},       // one digit short
-        {"#2db5bd0", grayColor()},     // one too many
+        {"##2db5bd", teal},        // every "#" goes
+        {"#2db5b", grayColor()},   // one digit short
+        {"#2db5bd0", grayColor()}, // one too many
         {"", grayColor()},
-        {"#2dxxbd", QColor(0, 0, 0x2d)},  // reading stops at "X": 0x2D so far
-        {"zzzzzz", QColor(0, 0, 0)},      // nothing read
-        {"0x2db5", QColor(0, 0x2d, 0xb5)},  // a scanner's "0x" prefix
+        {"#2dxxbd", QColor(0, 0, 0x2d)},   // reading stops at "X": 0x2D so far
+        {"zzzzzz", QColor(0, 0, 0)},       // nothing read
+        {"0x2db5", QColor(0, 0x2d, 0xb5)}, // a scanner's "0x" prefix
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.text);
@@ -115,7 +115,7 @@ TEST_F(Themes, ApplyingAThemeSetsTheAppearanceDefaults)
     EXPECT_EQ(appearance.customButton.titleColor, dark.buttonTextColor());
     EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft);
     manager.apply(LightTheme());
-    EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft);  // whatever the theme
+    EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft); // whatever the theme
     EXPECT_EQ(appearance.titleLabel.textColor, colorFrom(QStringLiteral("#939393")));
 }
 
@@ -162,7 +162,8 @@ TEST_F(FontRegistration, EachFailureIsReportedAndLeavesTheFontUnregistered)
 
 TEST_F(FontRegistration, ARealFontRegistersOnceAndSilently)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(":/kelvo/fonts/Vazirmatn-Regular.ttf"), dir.filePath(QStringLiteral("Face.ttf"))));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(":/kelvo/fonts/Vazirmatn-Regular.ttf"), dir.filePath(QStringLiteral("Face.ttf"))));
     EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
     EXPECT_TRUE(registerFont(QStringLiteral("Face.ttf"), dir.path()));
     EXPECT_TRUE(console.lines().isEmpty());
@@ -183,20 +184,21 @@ TEST_F(FontRegistration, WithoutTheYekanFilesEveryFaceFallsBackToTheSystemFontAt
         EXPECT_EQ(face.pixelSize(), 12);
         // The shipped Persian typeface, so that Persian text has glyphs.
         EXPECT_EQ(QFontInfo(face).family(), QStringLiteral("Vazirmatn"));
-        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x0628)));  // Arabic letter beh
-        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x06F5)));  // Persian digit five
+        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x0628))); // Arabic letter beh
+        EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x06F5))); // Persian digit five
     }
     EXPECT_GT(yekan.bold().weight(), yekan.normal().weight());
 }
 
 TEST(Assest, EveryNamedImageIsShipped)
 {
-    for (const QIcon &image : {Assest::livenessSuccessIcon(), Assest::livnessErrorIcon(), Assest::errorIcon(), Assest::infoIcon(),
-                               Assest::signatureIcon(), Assest::manIcon(), Assest::wifidisconnected(), Assest::back()}) {
+    for (const QIcon &image :
+         {Assest::livenessSuccessIcon(), Assest::livnessErrorIcon(), Assest::errorIcon(), Assest::infoIcon(),
+          Assest::signatureIcon(), Assest::manIcon(), Assest::wifidisconnected(), Assest::back()}) {
         ASSERT_FALSE(image.isNull());
         const QImage drawn = image.pixmap(48, 48).toImage();
         EXPECT_FALSE(drawn.isNull());
-        EXPECT_NE(drawn.pixelColor(24, 24), drawn.pixelColor(0, 0));  // something is drawn
+        EXPECT_NE(drawn.pixelColor(24, 24), drawn.pixelColor(0, 0)); // something is drawn
     }
     EXPECT_TRUE(Assest::named(QStringLiteral("no-such-image")).isNull());
 }

@@ -41,7 +41,7 @@ public:
     void authenticatorDidCancel() override { calls.append(QStringLiteral("cancel")); }
 
     QStringList calls;
-    std::optional<QString> failureReason;  // a CustomError's reason
+    std::optional<QString> failureReason; // a CustomError's reason
 };
 
 // Types `text` into `widget` as key presses carrying text, one code point each (what a

@@ -39,8 +39,8 @@ QString ffmpegError(int code)
 QImage toImage(const AVFrame *frame, std::unique_ptr<SwsContext, ScaleCloser> &scaler)
 {
     scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                      frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr));
+                                      frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr));
     if (!scaler)
         return {};
     QImage image(frame->width, frame->height, QImage::Format_RGB888);
@@ -107,7 +107,8 @@ ClipInfo read(const QString &fileName, const QSet<int> &keep, bool decode)
                 return;
             if (status < 0) {
                 broken = true;
-                info.error = QStringLiteral("frame %1 does not decode: %2").arg(info.frameCount).arg(ffmpegError(status));
+                info.error =
+                    QStringLiteral("frame %1 does not decode: %2").arg(info.frameCount).arg(ffmpegError(status));
                 return;
             }
             if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) {

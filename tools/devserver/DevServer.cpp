@@ -53,9 +53,9 @@ QJsonObject brokenDownTime(const QDateTime &utc)
 {
     const QDate date = utc.date();
     const QTime time = utc.time();
-    return {{"date", date.day()}, {"day", date.dayOfWeek() % 7}, {"hours", time.hour()},
-            {"minutes", time.minute()}, {"month", date.month() - 1}, {"nanos", time.msec() * 1000000},
-            {"seconds", time.second()}, {"time", utc.toMSecsSinceEpoch()}, {"timezoneOffset", 0},
+    return {{"date", date.day()},        {"day", date.dayOfWeek() % 7},     {"hours", time.hour()},
+            {"minutes", time.minute()},  {"month", date.month() - 1},       {"nanos", time.msec() * 1000000},
+            {"seconds", time.second()},  {"time", utc.toMSecsSinceEpoch()}, {"timezoneOffset", 0},
             {"year", date.year() - 1900}};
 }
 
@@ -67,10 +67,9 @@ HttpResponse reply(int status, const QString &message, const QString &path)
 } // namespace
 
 DevServer::DevServer(QObject *parent)
-    : QObject(parent),
-      m_routes([this](const HttpRequest &request, bool countCall,
-                      QString *sessionId) { return checkBearer(request, countCall, sessionId); },
-               [this](const QString &sessionId) { return m_sessions.contains(sessionId); })
+    : QObject(parent), m_routes([this](const HttpRequest &request, bool countCall,
+                                       QString *sessionId) { return checkBearer(request, countCall, sessionId); },
+                                [this](const QString &sessionId) { return m_sessions.contains(sessionId); })
 {
     connect(&m_recorder, &StreamRecorder::streamFinished, this, &DevServer::streamFinished);
     addRoutes();
@@ -86,11 +85,13 @@ void DevServer::addRoutes()
     m_routes.add({"POST", tokenPath, false, false, [this](RouteCall &call) { return refresh(call.request); }});
     m_routes.add({"GET", linkPath, true, true, [=, this](RouteCall &call) { return link(session(call)); }});
     m_routes.add({"POST", signaturePath, true, true, [this](RouteCall &call) { return signature(call.request); }});
-    m_routes.add({"GET", livenessPath, true, true, [=, this](RouteCall &call) { return livenessCheck(session(call)); }});
+    m_routes.add(
+        {"GET", livenessPath, true, true, [=, this](RouteCall &call) { return livenessCheck(session(call)); }});
     m_routes.add({"GET", identifyPath, true, true, [=, this](RouteCall &call) { return identify(session(call)); }});
-    m_routes.add({"GET", streamPrefix, true, false, [=, this](RouteCall &call) { return openStream(call, session(call)); }});
-    m_routes.add({"POST", uploadPrefix, true, true,
-                  [=, this](RouteCall &call) { return upload(call.request, session(call)); }});
+    m_routes.add(
+        {"GET", streamPrefix, true, false, [=, this](RouteCall &call) { return openStream(call, session(call)); }});
+    m_routes.add(
+        {"POST", uploadPrefix, true, true, [=, this](RouteCall &call) { return upload(call.request, session(call)); }});
 }
 
 bool DevServer::useTls(const QString &certificateFile, const QString &keyFile, QString *error)
@@ -102,7 +103,8 @@ bool DevServer::useTls(const QString &certificateFile, const QString &keyFile, Q
     };
     QFile certificateIn(certificateFile);
     if (!certificateIn.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read the TLS certificate %1: %2").arg(certificateFile, certificateIn.errorString()));
+        return fail(
+            QStringLiteral("cannot read the TLS certificate %1: %2").arg(certificateFile, certificateIn.errorString()));
     QList<QSslCertificate> chain = QSslCertificate::fromData(certificateIn.readAll(), QSsl::Pem);
     chain.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
     if (chain.isEmpty())
@@ -139,7 +141,7 @@ bool DevServer::useTls(const QString &certificateFile, const QString &keyFile, Q
     QEventLoop loop;
     QString failure;
     connect(&probe, &QSslServer::errorOccurred, &loop, [&](QSslSocket *socket) {
-        if (failure.isEmpty())  // the first complaint is the telling one
+        if (failure.isEmpty()) // the first complaint is the telling one
             failure = socket->errorString();
         loop.quit();
     });
@@ -191,11 +193,12 @@ QString DevServer::baseUrl() const
     QHostAddress host = m_server->serverAddress();
     if (host.isNull() || host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6)
         host = QHostAddress::LocalHost;
-    const QString hostText = host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']'
-                                                                               : host.toString();
+    const QString hostText =
+        host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']' : host.toString();
     // The scheme of the server listening now (useTls() takes effect at the next listen()).
     const bool secure = qobject_cast<const QSslServer *>(m_server.get()) != nullptr;
-    return QStringLiteral("%1://%2:%3").arg(secure ? QLatin1String("https") : QLatin1String("http"), hostText)
+    return QStringLiteral("%1://%2:%3")
+        .arg(secure ? QLatin1String("https") : QLatin1String("http"), hostText)
         .arg(port());
 }
 
@@ -284,7 +287,8 @@ std::optional<HttpResponse> DevServer::checkBearer(const HttpRequest &request, b
         break;
     }
     HttpResponse refusal = reply(401, QStringLiteral("The access token is invalid or has expired."), request.path);
-    refusal.extraHeaders.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer error=\"invalid_token\"")));
+    refusal.extraHeaders.append(
+        qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer error=\"invalid_token\"")));
     return refusal;
 }
 
@@ -324,7 +328,8 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
         QTimer::singleShot(m_scenarios.delayFor(request.path), this, [this, target, record] {
             RequestRecord dropped = record;
             dropped.milliseconds = target ? target->elapsedMs() : 0;
-            qCInfo(devserverLog).noquote() << dropped.method << dropped.path << "dropped" << dropped.milliseconds << "ms";
+            qCInfo(devserverLog).noquote()
+                << dropped.method << dropped.path << "dropped" << dropped.milliseconds << "ms";
             logRequest(dropped);
             emit requestHandled(dropped);
             if (target)
@@ -379,7 +384,8 @@ HttpResponse DevServer::registration(const HttpRequest &request)
         return reply(400, QStringLiteral("The request body is not a JSON object."), usersPath);
     const QJsonObject body = document.object();
     if (!body.value("nationalCode").isString() || !body.value("nationalCardSerialNumber").isString())
-        return reply(400, QStringLiteral("\"nationalCode\" and \"nationalCardSerialNumber\" must be strings."), usersPath);
+        return reply(400, QStringLiteral("\"nationalCode\" and \"nationalCardSerialNumber\" must be strings."),
+                     usersPath);
     const QString nationalCode = toEnglishNumber(body.value("nationalCode").toString());
     const QString serial = toEnglishNumber(body.value("nationalCardSerialNumber").toString());
     if (ValidationManager::nationalCodeIsValid(nationalCode))
@@ -406,20 +412,24 @@ HttpResponse DevServer::registration(const HttpRequest &request)
                              {"updatedAt", stamp},
                              {"logs", QJsonArray{}},
                              {"results", QJsonArray{}},
-                             {"roles", QJsonArray{QJsonObject{{"id", 1}, {"name", "ROLE_USER"},
-                                                              {"privileges", QJsonArray{}}, {"users", QJsonArray{}}}}}}},
-        {"_links", QJsonArray{QJsonObject{{"rel", "self"}, {"href", baseUrl() + usersPath + u'/' + tokens.sessionId},
+                             {"roles", QJsonArray{QJsonObject{{"id", 1},
+                                                              {"name", "ROLE_USER"},
+                                                              {"privileges", QJsonArray{}},
+                                                              {"users", QJsonArray{}}}}}}},
+        {"_links", QJsonArray{QJsonObject{{"rel", "self"},
+                                          {"href", baseUrl() + usersPath + u'/' + tokens.sessionId},
                                           {"templated", false}}}},
     };
-    return HttpResponse::json(200, compactJson({{"status", 200}, {"message", payload}, {"path", usersPath},
-                                            {"timestamp", timestamp()}}));
+    return HttpResponse::json(
+        200, compactJson({{"status", 200}, {"message", payload}, {"path", usersPath}, {"timestamp", timestamp()}}));
 }
 
 HttpResponse DevServer::refresh(const HttpRequest &request)
 {
     const auto refused = [](const QString &why) {
-        HttpResponse response = HttpResponse::json(
-            401, compactJson({{"error", "invalid_grant"}, {"error_description", why}, {"status", 401}}));
+        HttpResponse response =
+            HttpResponse::json(401,
+                               compactJson({{"error", "invalid_grant"}, {"error_description", why}, {"status", 401}}));
         return response;
     };
     if (m_settings.scenarios.refuseRefresh)
@@ -438,19 +448,19 @@ HttpResponse DevServer::refresh(const HttpRequest &request)
     if (!tokens)
         return refused(QStringLiteral("Unknown refresh token."));
     return HttpResponse::json(200, compactJson({{"access_token", tokens->accessToken},
-                                            {"refresh_token", tokens->refreshToken},
-                                            {"expires_in", m_settings.tokenLifetimeSeconds},
-                                            {"scope", "read write"},
-                                            {"token_type", "bearer"},
-                                            {"additionalInformation", QJsonObject{}}}));
+                                                {"refresh_token", tokens->refreshToken},
+                                                {"expires_in", m_settings.tokenLifetimeSeconds},
+                                                {"scope", "read write"},
+                                                {"token_type", "bearer"},
+                                                {"additionalInformation", QJsonObject{}}}));
 }
 
 HttpResponse DevServer::link(const Session &session)
 {
     return HttpResponse::json(200, compactJson({{"status", 200},
-                                            {"message", QJsonObject{{"link", livenessLink(session.id)}}},
-                                            {"path", linkPath},
-                                            {"timestamp", timestamp()}}));
+                                                {"message", QJsonObject{{"link", livenessLink(session.id)}}},
+                                                {"path", linkPath},
+                                                {"timestamp", timestamp()}}));
 }
 
 HttpResponse DevServer::signature(const HttpRequest &request)
@@ -459,7 +469,8 @@ HttpResponse DevServer::signature(const HttpRequest &request)
     const auto parts = parseMultipart(request.header("Content-Type"), request.body, &error);
     if (!parts)
         return reply(400, QStringLiteral("The upload is not valid multipart data: %1.").arg(error), signaturePath);
-    const auto file = std::find_if(parts->cbegin(), parts->cend(), [](const MultipartPart &part) { return part.name == "file"; });
+    const auto file =
+        std::find_if(parts->cbegin(), parts->cend(), [](const MultipartPart &part) { return part.name == "file"; });
     if (file == parts->cend())
         return reply(400, QStringLiteral("The upload has no part named \"file\"."), signaturePath);
     if (QImage::fromData(file->body).isNull())
@@ -508,8 +519,9 @@ HttpResponse DevServer::upload(const HttpRequest &request, Session &session)
             session.lastStream = -1;
             session.lastUpload = clip;
             session.livenessPassed = false;
-            response = info.ok ? reply(200, QStringLiteral("Video received."), request.path)
-                               : reply(400, QStringLiteral("The clip cannot be read: %1").arg(info.error), request.path);
+            response = info.ok
+                           ? reply(200, QStringLiteral("Video received."), request.path)
+                           : reply(400, QStringLiteral("The clip cannot be read: %1").arg(info.error), request.path);
         }
     }
     m_uploads.append(record);

@@ -103,7 +103,7 @@ private:
     void trim(QList<Record> &log);
 
     ServerSettings m_settings;
-    QSslConfiguration m_tls;  // null: plain HTTP
+    QSslConfiguration m_tls; // null: plain HTTP
     std::unique_ptr<QTcpServer> m_server = std::make_unique<QTcpServer>();
     QHash<QString, Session> m_sessions;
     TokenStore m_tokens{m_settings};

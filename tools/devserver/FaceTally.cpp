@@ -107,8 +107,8 @@ std::optional<int> FaceTally::count(const QImage &image, QString *error)
         const cv::Rect whole(0, 0, frame.cols, frame.rows);
         for (const cv::Rect &face : faces) {
             const int margin = face.width * 2 / 5;
-            const cv::Rect around = cv::Rect(face.x - margin, face.y - margin, face.width + 2 * margin,
-                                             face.height + 2 * margin) & whole;
+            const cv::Rect around =
+                cv::Rect(face.x - margin, face.y - margin, face.width + 2 * margin, face.height + 2 * margin) & whole;
             const double scale = double(confirmFaceSide) / face.width;
             cv::Mat patch;
             cv::resize(frame(around), patch, cv::Size(), scale, scale, cv::INTER_LINEAR);

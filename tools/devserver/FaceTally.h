@@ -17,7 +17,8 @@ namespace kelvo::devserver {
 // both; a real face, large or small, strong or faint, passes both, so two people count two.
 class FaceTally {
 public:
-    static constexpr const char *defaultSearchCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml";
+    static constexpr const char *defaultSearchCascade =
+        "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml";
     static constexpr const char *defaultConfirmCascade =
         "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface_improved.xml";
 

@@ -15,9 +15,9 @@ QByteArray headerValue(const HeaderList &headers, const QByteArray &name);
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;   // as sent: path and query
-    QString path;        // decoded path, no query
-    QByteArray query;    // raw query, no '?'
+    QByteArray target; // as sent: path and query
+    QString path;      // decoded path, no query
+    QByteArray query;  // raw query, no '?'
     HeaderList headers;
     QByteArray body;
 
@@ -29,7 +29,7 @@ struct HttpResponse {
     QByteArray contentType = "application/json";
     QByteArray body;
     HeaderList extraHeaders;
-    bool closeConnection = false;   // close the connection after this answer
+    bool closeConnection = false; // close the connection after this answer
 
     static HttpResponse json(int status, const QByteArray &body);
     // The server's flat reply record: {"status", "message", "path", "timestamp"}.

@@ -45,7 +45,9 @@ struct Sampling {
     {
         if (minimumSkip && step < *minimumSkip)
             return QStringLiteral("The frames are %1 apart, under the minimum step of %2: the clip should not have "
-                                  "been sent.").arg(step).arg(*minimumSkip);
+                                  "been sent.")
+                .arg(step)
+                .arg(*minimumSkip);
         return std::nullopt;
     }
 };
@@ -112,7 +114,8 @@ Fault checkIndexes(const QList<qint64> &indexes)
             return QStringLiteral("Frame %1 was sent twice.").arg(indexes[i]);
         if (i > 0 && indexes[i] < indexes[i - 1])
             return QStringLiteral("Frame %1 came after frame %2: the frames are out of order.")
-                .arg(indexes[i]).arg(indexes[i - 1]);
+                .arg(indexes[i])
+                .arg(indexes[i - 1]);
         seen.insert(indexes[i]);
     }
     return std::nullopt;
@@ -130,7 +133,9 @@ Fault checkFull(const QList<qint64> &indexes, const QList<qint64> &list, const S
     const QList<qint64> expected = selectedFrames(total, sampling.initialSkip, sampling.coefficientSkip);
     if (list != expected)
         return QStringLiteral("The frame list %1 does not match the sampling of %2 frames, %3.")
-            .arg(listText(list)).arg(total).arg(listText(expected));
+            .arg(listText(list))
+            .arg(total)
+            .arg(listText(expected));
     if (expected.isEmpty())
         return QStringLiteral("The clip is too short for the sampling configuration.");
     return sampling.checkStep((total - sampling.initialSkip) / sampling.coefficientSkip);
@@ -145,23 +150,30 @@ Fault checkCompact(const QList<qint64> &indexes, const Sampling &sampling)
     if (coefficient < 1)
         return QStringLiteral("The sampling configuration selects no frame (coefficientSkip %1).").arg(coefficient);
     if (indexes.first() != sampling.initialSkip)
-        return QStringLiteral("The first frame sent is %1, expected %2.").arg(indexes.first()).arg(sampling.initialSkip);
+        return QStringLiteral("The first frame sent is %1, expected %2.")
+            .arg(indexes.first())
+            .arg(sampling.initialSkip);
     const qint64 count = indexes.size();
     if (count < coefficient)
         return QStringLiteral("The stream stopped after %1 frames; the sampling settings select at least %2.")
-            .arg(count).arg(coefficient);
+            .arg(count)
+            .arg(coefficient);
     if (count == 1)
-        return std::nullopt;   // one selected frame: coefficient 1, any step
+        return std::nullopt; // one selected frame: coefficient 1, any step
     const qint64 step = indexes[1] - indexes[0];
     for (qsizetype i = 2; i < indexes.size(); ++i) {
         if (indexes[i] - indexes[i - 1] != step)
             return QStringLiteral("Frame %1 breaks the step of %2 between the frames sent %3.")
-                .arg(indexes[i]).arg(step).arg(listText(indexes));
+                .arg(indexes[i])
+                .arg(step)
+                .arg(listText(indexes));
     }
     const qint64 most = (step * coefficient + coefficient - 1 + step - 1) / step;
     if (count > most)
         return QStringLiteral("The stream sent %1 frames %2 apart; the sampling settings select at most %3.")
-            .arg(count).arg(step).arg(most);
+            .arg(count)
+            .arg(step)
+            .arg(most);
     return sampling.checkStep(step);
 }
 
@@ -171,13 +183,15 @@ Fault checkCompact(const QList<qint64> &indexes, const Sampling &sampling)
 Fault decodeImages(const QList<StreamFrame> &frames, const QSet<qint64> &evaluated, QMap<qint64, QImage> *decoded)
 {
     for (const StreamFrame &frame : frames) {
-        const bool jpeg = frame.image.startsWith("\xFF\xD8");   // the start-of-image marker
+        const bool jpeg = frame.image.startsWith("\xFF\xD8"); // the start-of-image marker
         const bool png = frame.image.startsWith("\x89PNG\r\n\x1A\n");
         if (!jpeg && !png)
             return QStringLiteral("Frame %1 is neither a JPEG nor a PNG image.").arg(frame.index);
         if (jpeg && frame.image.size() >= maxFrameJpegBytes)
             return QStringLiteral("Frame %1 is a JPEG of %2 bytes; it must stay under %3.")
-                .arg(frame.index).arg(frame.image.size()).arg(maxFrameJpegBytes);
+                .arg(frame.index)
+                .arg(frame.image.size())
+                .arg(maxFrameJpegBytes);
         QBuffer buffer;
         buffer.setData(frame.image);
         QImageReader reader(&buffer, jpeg ? "JPEG" : "PNG");
@@ -269,7 +283,8 @@ Verdict judgeStream(const StreamRecord &stream, const QJsonObject &config, const
 
     const QList<qint64> evaluatedIndexes = full ? *stream.li : indexes;
     QMap<qint64, QImage> evaluated;
-    if (const Fault fault = decodeImages(stream.frames, {evaluatedIndexes.cbegin(), evaluatedIndexes.cend()}, &evaluated))
+    if (const Fault fault =
+            decodeImages(stream.frames, {evaluatedIndexes.cbegin(), evaluatedIndexes.cend()}, &evaluated))
         return refused(*fault);
     if (const Fault fault = checkEnd(stream))
         return refused(*fault);
@@ -307,7 +322,8 @@ Verdict judgeClip(const QString &fileName, const QJsonObject &config, const Face
     // A millisecond of slack for time stamps rounded to the track's time base.
     if (clip.durationSeconds + 0.001 < recordingTime - frameSeconds)
         return refused(QStringLiteral("The clip lasts %1 s, shorter than the recording time of %2 s less one frame.")
-                           .arg(clip.durationSeconds, 0, 'f', 3).arg(recordingTime));
+                           .arg(clip.durationSeconds, 0, 'f', 3)
+                           .arg(recordingTime));
 
     const QSet<int> selected = keepSelected(clip.frameCount);
     if (selected.isEmpty())

@@ -24,7 +24,7 @@ QList<qint64> selectedFrames(qint64 total, qint64 initialSkip, qint64 coefficien
 
 struct Verdict {
     bool passed = false;
-    QString message;   // the reason of a refusal, naming the frame or message at fault
+    QString message; // the reason of a refusal, naming the frame or message at fault
 };
 
 // How many faces an image shows; nothing when the search itself failed (reason in `error`).

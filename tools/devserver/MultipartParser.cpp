@@ -30,7 +30,8 @@ std::optional<QList<MultipartPart>> failed(QString *error, const QString &why)
 
 } // namespace
 
-std::optional<QList<MultipartPart>> parseMultipart(const QByteArray &contentType, const QByteArray &body, QString *error)
+std::optional<QList<MultipartPart>> parseMultipart(const QByteArray &contentType, const QByteArray &body,
+                                                   QString *error)
 {
     if (!contentType.trimmed().toLower().startsWith("multipart/"))
         return failed(error, QStringLiteral("not a multipart body"));
@@ -47,7 +48,7 @@ std::optional<QList<MultipartPart>> parseMultipart(const QByteArray &contentType
     for (;;) {
         at += delimiter.size();
         if (body.mid(at, 2) == "--")
-            return parts;   // closing delimiter
+            return parts; // closing delimiter
         // Rest of the delimiter line (transport padding), then CRLF.
         const qsizetype lineEnd = body.indexOf("\r\n", at);
         if (lineEnd < 0)
@@ -60,7 +61,7 @@ std::optional<QList<MultipartPart>> parseMultipart(const QByteArray &contentType
         MultipartPart part;
         qsizetype contentStart = 0;
         if (headEnd == lineEnd) {
-            contentStart = lineEnd + 4;   // a part with no headers
+            contentStart = lineEnd + 4; // a part with no headers
         } else if (headEnd >= 0 && headEnd < next) {
             const QList<QByteArray> lines = body.mid(lineEnd + 2, headEnd - lineEnd - 2).split('\n');
             for (QByteArray line : lines) {

@@ -17,7 +17,7 @@ struct RequestRecord {
     QByteArray query;
     HeaderList headers;
     QByteArray body;
-    int status = 0;          // 0: the connection was cut without an answer
+    int status = 0; // 0: the connection was cut without an answer
     QByteArray responseBody;
     qint64 milliseconds = 0;
 
@@ -38,7 +38,7 @@ struct StreamEvent {
     // Ping: the payload read as an index (-1: list announcement), 0 when it is not 8 bytes long;
     // Image: its position in `frames`; Text: its position in `texts`.
     qint64 value = 0;
-    qsizetype bytes = 0;    // the payload's size
+    qsizetype bytes = 0; // the payload's size
 };
 
 // One frame-stream connection, from handshake to close.
@@ -46,18 +46,18 @@ struct StreamRecord {
     enum class End { Open, ClosedByClient, ClosedByServer, Dropped, ProtocolError };
 
     QString sessionId;
-    QString mode;                 // the recording mode the link was handed out for
+    QString mode; // the recording mode the link was handed out for
     HeaderList handshakeHeaders;
-    QList<qint64> pings;          // every ping payload read as an index, in order (-1: list announcement)
-    QList<QByteArray> rawPings;   // every ping payload as received
-    QList<StreamFrame> frames;    // images paired with their index ping
-    std::optional<QList<qint64>> li;  // the announced frame list
-    QList<QByteArray> texts;      // every text message
-    int unpairedImages = 0;       // binary messages without an index ping before them
+    QList<qint64> pings;             // every ping payload read as an index, in order (-1: list announcement)
+    QList<QByteArray> rawPings;      // every ping payload as received
+    QList<StreamFrame> frames;       // images paired with their index ping
+    std::optional<QList<qint64>> li; // the announced frame list
+    QList<QByteArray> texts;         // every text message
+    int unpairedImages = 0;          // binary messages without an index ping before them
     QString protocolError;
     End end = End::Open;
-    quint16 clientCloseCode = 0;  // from the client's close frame, as soon as it arrives (0: none yet)
-    QList<StreamEvent> events;    // pings, images and texts in the order they came
+    quint16 clientCloseCode = 0; // from the client's close frame, as soon as it arrives (0: none yet)
+    QList<StreamEvent> events;   // pings, images and texts in the order they came
 };
 
 // One whole-video upload and what the server read from the clip.
@@ -66,7 +66,7 @@ struct UploadRecord {
     QByteArray fileName;
     QByteArray contentType;
     qint64 bytes = 0;
-    bool decoded = false;         // every frame decoded
+    bool decoded = false; // every frame decoded
     QString codec;
     double durationSeconds = 0;
     int frameCount = 0;

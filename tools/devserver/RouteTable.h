@@ -43,11 +43,14 @@ struct Route {
 class RouteTable {
 public:
     // Answers whether the bearer token is live, and for which session.
-    using BearerCheck = std::function<std::optional<HttpResponse>(const HttpRequest &, bool countCall, QString *sessionId)>;
+    using BearerCheck =
+        std::function<std::optional<HttpResponse>(const HttpRequest &, bool countCall, QString *sessionId)>;
     using SessionExists = std::function<bool(const QString &sessionId)>;
 
     RouteTable(BearerCheck bearer, SessionExists sessionExists)
-        : m_bearer(std::move(bearer)), m_sessionExists(std::move(sessionExists)) {}
+        : m_bearer(std::move(bearer)), m_sessionExists(std::move(sessionExists))
+    {
+    }
 
     void add(Route route) { m_routes.append(std::move(route)); }
     HttpResponse dispatch(RouteCall &call) const;

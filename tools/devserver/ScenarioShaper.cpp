@@ -18,7 +18,8 @@ bool matches(const QString &pattern, const QString &path)
 
 bool matchesAny(const QStringList &patterns, const QString &path)
 {
-    return std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString &pattern) { return matches(pattern, path); });
+    return std::any_of(patterns.cbegin(), patterns.cend(),
+                       [&](const QString &pattern) { return matches(pattern, path); });
 }
 
 // The same value with every leaf given another JSON type: texts become numbers, numbers and

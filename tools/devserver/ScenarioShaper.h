@@ -23,7 +23,7 @@ public:
 
     struct StandIn {
         HttpResponse response;
-        bool dropConnection = false;   // cut the connection mid-reply instead
+        bool dropConnection = false; // cut the connection mid-reply instead
     };
     // The answer that replaces the real one for this path, if a scenario says so; a scripted
     // reply is used up by it.

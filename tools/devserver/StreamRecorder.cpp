@@ -39,10 +39,14 @@ std::optional<QList<qint64>> readList(const QByteArray &utf8)
 StreamRecord::End endOf(WebSocketStream::Closed how)
 {
     switch (how) {
-    case WebSocketStream::Closed::ByClient: return StreamRecord::End::ClosedByClient;
-    case WebSocketStream::Closed::ByServer: return StreamRecord::End::ClosedByServer;
-    case WebSocketStream::Closed::Dropped: return StreamRecord::End::Dropped;
-    case WebSocketStream::Closed::Broken: return StreamRecord::End::ProtocolError;
+    case WebSocketStream::Closed::ByClient:
+        return StreamRecord::End::ClosedByClient;
+    case WebSocketStream::Closed::ByServer:
+        return StreamRecord::End::ClosedByServer;
+    case WebSocketStream::Closed::Dropped:
+        return StreamRecord::End::Dropped;
+    case WebSocketStream::Closed::Broken:
+        return StreamRecord::End::ProtocolError;
     }
     return StreamRecord::End::ProtocolError;
 }
@@ -84,7 +88,8 @@ bool StreamRecorder::open(HttpConnection *connection, const HttpRequest &request
     const QByteArray key = request.header("Sec-WebSocket-Key");
     if (!request.header("Upgrade").toLower().contains("websocket")
         || !request.header("Connection").toLower().contains("upgrade") || QByteArray::fromBase64(key).size() != 16) {
-        *refusal = HttpResponse::message(400, QStringLiteral("This address only takes a WebSocket handshake."), request.path);
+        *refusal =
+            HttpResponse::message(400, QStringLiteral("This address only takes a WebSocket handshake."), request.path);
         return false;
     }
     if (request.header("Sec-WebSocket-Version") != "13") {
@@ -102,11 +107,12 @@ bool StreamRecorder::open(HttpConnection *connection, const HttpRequest &request
     QByteArray pending;
     QTcpSocket *socket = connection->takeSocket(&pending);
     if (!socket)
-        return true;   // the client is already gone
-    const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                       QCryptographicHash::Sha1).toBase64();
+        return true; // the client is already gone
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
     socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                  "Sec-WebSocket-Accept: "
+                  + accept + "\r\n\r\n");
 
     StreamRecord record;
     record.sessionId = sessionId;
@@ -134,26 +140,27 @@ bool StreamRecorder::open(HttpConnection *connection, const HttpRequest &request
         }
         record->events.append(event);
     });
-    connect(stream, &WebSocketStream::binaryReceived, this, [this, index, pendingIndex, stream](const QByteArray &message) {
-        StreamRecord *record = at(index);
-        if (!pendingIndex->has_value()) {
-            if (record) {
-                ++record->unpairedImages;
-                record->protocolError = QStringLiteral("an image arrived without its index ping");
-            }
-            stream->close(1008, "image without index");
-            return;
-        }
-        const qint64 frameIndex = **pendingIndex;
-        pendingIndex->reset();
-        if (!record)
-            return;
-        record->events.append({StreamEvent::Kind::Image, record->frames.size(), message.size()});
-        record->frames.append({frameIndex, message});
-        const int dropAfter = m_settings.scenarios.dropStreamAfterFrames;
-        if (dropAfter >= 0 && record->frames.size() >= dropAfter)
-            stream->abort();
-    });
+    connect(stream, &WebSocketStream::binaryReceived, this,
+            [this, index, pendingIndex, stream](const QByteArray &message) {
+                StreamRecord *record = at(index);
+                if (!pendingIndex->has_value()) {
+                    if (record) {
+                        ++record->unpairedImages;
+                        record->protocolError = QStringLiteral("an image arrived without its index ping");
+                    }
+                    stream->close(1008, "image without index");
+                    return;
+                }
+                const qint64 frameIndex = **pendingIndex;
+                pendingIndex->reset();
+                if (!record)
+                    return;
+                record->events.append({StreamEvent::Kind::Image, record->frames.size(), message.size()});
+                record->frames.append({frameIndex, message});
+                const int dropAfter = m_settings.scenarios.dropStreamAfterFrames;
+                if (dropAfter >= 0 && record->frames.size() >= dropAfter)
+                    stream->abort();
+            });
     connect(stream, &WebSocketStream::textReceived, this, [this, index](const QByteArray &utf8) {
         StreamRecord *record = at(index);
         if (!record)

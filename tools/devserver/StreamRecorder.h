@@ -39,7 +39,7 @@ private:
 
     const ServerSettings &m_settings;
     QList<StreamRecord> m_streams;
-    int m_cleared = 0;   // streams numbered below this have left m_streams
+    int m_cleared = 0; // streams numbered below this have left m_streams
 };
 
 } // namespace kelvo::devserver

@@ -32,8 +32,7 @@ TokenStore::Check TokenStore::checkBearer(const HttpRequest &request, bool count
 {
     const QByteArray authorization = request.header("Authorization").trimmed();
     const qsizetype space = authorization.indexOf(' ');
-    if (authorization.isEmpty() || space < 0
-        || authorization.left(space).compare("bearer", Qt::CaseInsensitive) != 0)
+    if (authorization.isEmpty() || space < 0 || authorization.left(space).compare("bearer", Qt::CaseInsensitive) != 0)
         return Check::Missing;
     const QString token = QString::fromLatin1(authorization.mid(space + 1).trimmed());
     if (token.isEmpty())

@@ -48,7 +48,7 @@ private:
 
     const ServerSettings &m_settings;
     QHash<QString, AccessToken> m_accessTokens;
-    QHash<QString, QString> m_refreshTokens;   // refresh token -> session id
+    QHash<QString, QString> m_refreshTokens; // refresh token -> session id
 };
 
 } // namespace kelvo::devserver

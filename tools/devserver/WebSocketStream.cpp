@@ -20,10 +20,13 @@ WebSocketStream::WebSocketStream(QTcpSocket *socket, const QByteArray &pending, 
     });
     QMetaObject::invokeMethod(this, &WebSocketStream::readFrames, Qt::QueuedConnection);
     if (socket->state() != QAbstractSocket::ConnectedState) {
-        QMetaObject::invokeMethod(this, [this] {
-            finish(Closed::Dropped);
-            deleteLater();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                finish(Closed::Dropped);
+                deleteLater();
+            },
+            Qt::QueuedConnection);
     }
 }
 

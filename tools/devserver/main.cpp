@@ -15,12 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using kelvo::ClientCredentials;
+using kelvo::rawValue;
+using kelvo::RecordingMode;
+using kelvo::recordingModeFromRawValue;
 using kelvo::devserver::DevServer;
 using kelvo::devserver::ServerSettings;
-using kelvo::ClientCredentials;
-using kelvo::RecordingMode;
-using kelvo::rawValue;
-using kelvo::recordingModeFromRawValue;
 
 namespace {
 
@@ -64,9 +64,10 @@ int main(int argc, char *argv[])
                                                        "exposes the server beyond this machine)."),
                                         QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("JSON file: the served Config, or {\"config\": {...}, "
-                                                         "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
-                                                         "\"streamUserAgent\", \"cascadePath\", \"confirmCascadePath\"}."),
+                                          QStringLiteral(
+                                              "JSON file: the served Config, or {\"config\": {...}, "
+                                              "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
+                                              "\"streamUserAgent\", \"cascadePath\", \"confirmCascadePath\"}."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("A scenario (see above); repeatable."),
@@ -75,11 +76,13 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Served recordingMode: full, compact or video."),
                                         QStringLiteral("MODE"));
     const QCommandLineOption clientOption(QStringLiteral("client-id"),
-                                          QStringLiteral("Client identifier of the token request (default: the SDK's setting %1).")
+                                          QStringLiteral(
+                                              "Client identifier of the token request (default: the SDK's setting %1).")
                                               .arg(QLatin1String(ClientCredentials::identifierKey)),
                                           QStringLiteral("ID"));
     const QCommandLineOption secretOption(QStringLiteral("client-secret"),
-                                          QStringLiteral("Client password of the token request (default: the SDK's setting %1).")
+                                          QStringLiteral(
+                                              "Client password of the token request (default: the SDK's setting %1).")
                                               .arg(QLatin1String(ClientCredentials::passwordKey)),
                                           QStringLiteral("SECRET"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),

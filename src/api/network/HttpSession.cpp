@@ -221,7 +221,7 @@ std::shared_ptr<DataRequest> HttpSession::request(const QString &url, HttpMethod
     request->m_method = method;
     if (!parameters.isEmpty() && request->m_request.url().isValid()) {
         const bool inQuery = encoding == ParameterEncoding::urlQueryString
-            || (encoding == ParameterEncoding::urlDefault && method == HttpMethod::get);
+                             || (encoding == ParameterEncoding::urlDefault && method == HttpMethod::get);
         if (inQuery) {
             QUrl address = request->m_request.url();
             const QString existing = address.query(QUrl::FullyEncoded);
@@ -293,8 +293,8 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
 
 void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted)
 {
-    const int requestTimeout = milliseconds(m_configuration.timeoutIntervalForRequest,
-                                            SessionConfiguration().timeoutIntervalForRequest);
+    const int requestTimeout =
+        milliseconds(m_configuration.timeoutIntervalForRequest, SessionConfiguration().timeoutIntervalForRequest);
     adapted.setTransferTimeout(requestTimeout);
     adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request->m_sent = adapted;
@@ -349,8 +349,8 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
     }
     request->m_reply = reply;
 
-    const int resourceTimeout = milliseconds(m_configuration.timeoutIntervalForResource,
-                                             SessionConfiguration().timeoutIntervalForResource);
+    const int resourceTimeout =
+        milliseconds(m_configuration.timeoutIntervalForResource, SessionConfiguration().timeoutIntervalForResource);
     std::weak_ptr<DataRequest> weak = request;
     if (resourceTimeout > 0) {
         auto *timer = new QTimer(reply);
@@ -420,8 +420,9 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
     }
     if (statusCode == 0 || (code != QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied)) {
         // No reply at all: connection, proxy or TLS failure, or a time-out.
-        failed(request, transportError(code == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : code,
-                                       reply->errorString()),
+        failed(request,
+               transportError(code == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : code,
+                              reply->errorString()),
                0, {});
         return;
     }

@@ -47,18 +47,18 @@ private:
     };
 
     HttpSession *m_session = nullptr;
-    QNetworkRequest m_request;                 // before the adapter
+    QNetworkRequest m_request; // before the adapter
     HttpMethod m_method = HttpMethod::get;
     Body m_body;
     std::optional<MultipartPart> m_part;
     StatusCodeSet m_accepted{{200, 299}};
-    QNetworkRequest m_sent;                    // the last request that left, after the adapter
+    QNetworkRequest m_sent; // the last request that left, after the adapter
     QPointer<QNetworkReply> m_reply;
     int m_retryCount = 0;
     bool m_resourceTimedOut = false;
-    TlsPolicy m_tls;                           // the policy the last request left under (https)
-    QList<QSslError> m_tlsErrors;              // why the last handshake refused the server
-    bool m_pinRefused = false;                 // the server's key matched no pin
+    TlsPolicy m_tls;              // the policy the last request left under (https)
+    QList<QSslError> m_tlsErrors; // why the last handshake refused the server
+    bool m_pinRefused = false;    // the server's key matched no pin
     bool m_cancelled = false;
     bool m_finished = false;
     // The result and the handler meet on the main queue; the handler may be attached from the
@@ -96,13 +96,14 @@ private:
     void start(const std::shared_ptr<DataRequest> &request);
     void send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted);
     void received(const std::shared_ptr<DataRequest> &request, QNetworkReply *reply);
-    void failed(const std::shared_ptr<DataRequest> &request, const HttpError &error, int statusCode, const QByteArray &body);
+    void failed(const std::shared_ptr<DataRequest> &request, const HttpError &error, int statusCode,
+                const QByteArray &body);
     void finish(const std::shared_ptr<DataRequest> &request, HttpStringResult result);
 
     SessionConfiguration m_configuration;
     RequestInterceptor *m_interceptor = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
-    std::optional<TlsPolicy> m_lastTls;  // the policy the last HTTPS request left under
+    std::optional<TlsPolicy> m_lastTls; // the policy the last HTTPS request left under
     std::mutex m_runningMutex;
     std::set<std::shared_ptr<DataRequest>> m_running;
 };

@@ -37,7 +37,8 @@ bool NetworkReachabilityManager::isReachable() const
         return forced == 1;
     // Try to load the platform's monitor once; where none loads, the interfaces answer.
     static std::once_flag loadOnce;
-    std::call_once(loadOnce, [] { QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability); });
+    std::call_once(loadOnce,
+                   [] { QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability); });
     QNetworkInformation *monitor = QNetworkInformation::instance();
     if (monitor && monitor->supports(QNetworkInformation::Feature::Reachability)) {
         switch (monitor->reachability()) {

@@ -15,10 +15,10 @@ enum class RetryResult { retry, doNotRetry };
 
 // A request that did not end with an accepted reply, as the retrier sees it.
 struct FailedRequest {
-    QNetworkRequest request;  // the request as it was sent (after the adapter)
-    int statusCode = 0;       // 0 when no reply arrived
+    QNetworkRequest request; // the request as it was sent (after the adapter)
+    int statusCode = 0;      // 0 when no reply arrived
     QByteArray responseBody;
-    int retryCount = 0;       // how many times it has been resent already
+    int retryCount = 0; // how many times it has been resent already
 };
 
 // Adapter side: may change each outgoing request, and completes exactly once with the request

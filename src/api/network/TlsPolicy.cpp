@@ -75,7 +75,8 @@ TlsPolicy TlsPolicy::current()
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     for (const QString &entry : settingEntries(pinnedPublicKeysKey)) {
         for (const QString &pin : entry.split(separators, Qt::SkipEmptyParts)) {
-            const auto decoded = QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded || decoded.decoded.size() != 32) {
                 policy.m_problem = QStringLiteral("%1: \"%2\" is not the base64 text of a SHA-256 digest")
                                        .arg(QLatin1String(pinnedPublicKeysKey), pin);

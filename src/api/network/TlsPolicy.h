@@ -54,8 +54,8 @@ public:
 private:
     QString m_problem;
     QSslConfiguration m_configuration;
-    QList<QSslCertificate> m_authorities;  // the host's, already in m_configuration
-    QList<QByteArray> m_pins;  // the raw 32-byte digests
+    QList<QSslCertificate> m_authorities; // the host's, already in m_configuration
+    QList<QByteArray> m_pins;             // the raw 32-byte digests
 };
 
 } // namespace kelvo

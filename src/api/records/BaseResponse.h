@@ -14,8 +14,8 @@ namespace kelvo {
 // `message`, so at most one of the two is set. A key "error" is not read.
 template <class Payload>
 struct BaseResponse {
-    std::optional<QString> error;     // "message" as text
-    std::optional<Payload> message;   // "message" as an object
+    std::optional<QString> error;   // "message" as text
+    std::optional<Payload> message; // "message" as an object
     std::optional<QString> path;
     std::optional<qint64> status;
     std::optional<QString> timestamp;

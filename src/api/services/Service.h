@@ -14,15 +14,15 @@ class Service {
 public:
     // How a service turns its time-out set into its session's time-outs.
     enum class TimeoutPolicy {
-        platformDefault,   // the set is kept but not applied
-        fixedSixty,        // 60 s for both; the set is kept but not applied
-        connectAndWrite,   // request time-out = connect, resource time-out = write, each else 60 s
-                           // (a value of 0 or below counts as absent)
+        platformDefault, // the set is kept but not applied
+        fixedSixty,      // 60 s for both; the set is kept but not applied
+        connectAndWrite, // request time-out = connect, resource time-out = write, each else 60 s
+                         // (a value of 0 or below counts as absent)
     };
     // Where the service's paths are resolved.
     enum class BaseAddress {
-        server,   // the host's server address
-        none,     // the caller passes full addresses
+        server, // the host's server address
+        none,   // the caller passes full addresses
     };
 
     Service(Service &&) noexcept;

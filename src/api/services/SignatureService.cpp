@@ -13,7 +13,8 @@ void SignatureService::signature(const QByteArray &data, SuccessCallback<StringR
                                  FailureCallback failureCallback)
 {
     services::deliver(network().upload(Endpoints(Endpoints::uploadSignature).string(), {}, {}, data,
-                                       QStringLiteral("file"), QStringLiteral("file.jpg"), QStringLiteral("image/jpeg")),
+                                       QStringLiteral("file"), QStringLiteral("file.jpg"),
+                                       QStringLiteral("image/jpeg")),
                       std::move(successCallback), std::move(failureCallback));
 }
 

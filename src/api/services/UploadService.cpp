@@ -19,8 +19,9 @@ std::shared_ptr<DataRequest> UploadService::uploadVideoFile(const QString &path,
                                                             SuccessCallback<StringResponse> successCallback,
                                                             FailureCallback failureCallback)
 {
-    std::shared_ptr<DataRequest> request = network().uploadFile(path, filePath, QStringLiteral("file"),
-                                                                QStringLiteral("file.mp4"), QStringLiteral("video/mp4"));
+    std::shared_ptr<DataRequest> request =
+        network().uploadFile(path, filePath, QStringLiteral("file"), QStringLiteral("file.mp4"),
+                             QStringLiteral("video/mp4"));
     services::deliver(request, std::move(successCallback), std::move(failureCallback));
     return request;
 }

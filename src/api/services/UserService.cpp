@@ -25,10 +25,12 @@ void UserService::registerUser(const QString &nationalCode, const QString &natio
 void UserService::refreshToken(const QString &refreshToken, SuccessCallback<OauthInformation> successCallback,
                                FailureCallback failureCallback)
 {
-    const HttpHeaders headers{{QStringLiteral("Authorization"), QString::fromLatin1(ClientCredentials::basicAuthorization())}};
+    const HttpHeaders headers{
+        {QStringLiteral("Authorization"), QString::fromLatin1(ClientCredentials::basicAuthorization())}};
     const Parameters body{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                           {QStringLiteral("refresh_token"), refreshToken}};
-    services::deliver(network().post(Endpoints(Endpoints::refreshToken).string(), ParameterEncoding::urlDefault, headers, body),
+    services::deliver(network().post(Endpoints(Endpoints::refreshToken).string(), ParameterEncoding::urlDefault,
+                                     headers, body),
                       std::move(successCallback), std::move(failureCallback));
 }
 

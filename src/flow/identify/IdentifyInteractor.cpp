@@ -35,8 +35,8 @@ void IdentifyInteractor::identify()
                 presenter->success();
                 return;
             }
-            const QString reason = response && response->message ? *response->message
-                                                                 : LocalizeStrings::CommonStrings::unknownError();
+            const QString reason =
+                response && response->message ? *response->message : LocalizeStrings::CommonStrings::unknownError();
             presenter->failed(Error(CustomError(reason)));
         },
         [weak](const Error &error) {

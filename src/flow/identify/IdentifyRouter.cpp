@@ -6,7 +6,10 @@
 
 namespace kelvo {
 
-IdentifyRouter::IdentifyRouter(IdentifyVC *presentingViewController) : presentingViewController(presentingViewController) {}
+IdentifyRouter::IdentifyRouter(IdentifyVC *presentingViewController)
+    : presentingViewController(presentingViewController)
+{
+}
 
 IdentifyVC *IdentifyRouter::createModule()
 {

@@ -43,7 +43,7 @@ MeidaUploading *IdentifyVC::loadingContainerVw()
 void IdentifyVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), showDuration);
-    closeBtn()->raise();  // leaving stays possible while the server works
+    closeBtn()->raise(); // leaving stays possible while the server works
 }
 
 void IdentifyVC::stopLoading()

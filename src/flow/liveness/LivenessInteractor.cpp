@@ -37,8 +37,8 @@ void LivenessInteractor::check()
                     presenter->checkIdentify();
                 return;
             }
-            const QString reason = response && response->message ? *response->message
-                                                                 : LocalizeStrings::CommonStrings::unknownError();
+            const QString reason =
+                response && response->message ? *response->message : LocalizeStrings::CommonStrings::unknownError();
             self->checkRetryAttempt(Error(CustomError(reason)));
         },
         [weak](const Error &error) {

@@ -8,7 +8,10 @@
 
 namespace kelvo {
 
-LivenessRouter::LivenessRouter(LivenessVC *presentingViewController) : presentingViewController(presentingViewController) {}
+LivenessRouter::LivenessRouter(LivenessVC *presentingViewController)
+    : presentingViewController(presentingViewController)
+{
+}
 
 LivenessVC *LivenessRouter::createModule()
 {

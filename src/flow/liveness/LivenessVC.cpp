@@ -44,7 +44,7 @@ MeidaUploading *LivenessVC::loadingContainerVw()
 void LivenessVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), showDuration);
-    closeBtn()->raise();  // leaving stays possible while the server works
+    closeBtn()->raise(); // leaving stays possible while the server works
 }
 
 void LivenessVC::stopLoading()

@@ -8,7 +8,10 @@
 
 namespace kelvo {
 
-RecorderRouter::RecorderRouter(RecorderVC *presentingViewController) : presentingViewController(presentingViewController) {}
+RecorderRouter::RecorderRouter(RecorderVC *presentingViewController)
+    : presentingViewController(presentingViewController)
+{
+}
 
 RecorderVC *RecorderRouter::createModule()
 {

@@ -36,9 +36,11 @@ constexpr int loadingTag = 2000;
 RecorderVC::RecorderVC(QObject *parent) : MainVC(parent)
 {
     const auto config = AppConfig::sharedInstance().config();
-    livenessRecordingTime = config && config->livenessRecordingTime ? *config->livenessRecordingTime : defaultRecordingTime;
+    livenessRecordingTime =
+        config && config->livenessRecordingTime ? *config->livenessRecordingTime : defaultRecordingTime;
     if (config && config->previewSize)
-        m_previewSize = QSize(int(config->previewSize->width.value_or(0)), int(config->previewSize->height.value_or(0)));
+        m_previewSize =
+            QSize(int(config->previewSize->width.value_or(0)), int(config->previewSize->height.value_or(0)));
 }
 
 RecorderVC::~RecorderVC()
@@ -81,7 +83,8 @@ void RecorderVC::awakeFromNib()
     if (guideLbl) {
         guideLbl->setText(LocalizeStrings::Recordering::guidance());
         setTextColor(guideLbl, Qt::black);
-        guideLbl->setFont(withSize(ThemeManager::sharedInstance().currenFont()->normal(), fontSize(guideLbl, defaultGuideSize)));
+        guideLbl->setFont(
+            withSize(ThemeManager::sharedInstance().currenFont()->normal(), fontSize(guideLbl, defaultGuideSize)));
         // Black text stays readable over the camera's picture and the dark theme on a light chip.
         QPalette palette = guideLbl->palette();
         palette.setColor(QPalette::Window, QColor(255, 255, 255, 200));
@@ -139,7 +142,7 @@ void RecorderVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), showDuration);
     loadingContainerVw()->raise();
-    closeBtn()->raise();  // leaving stays possible while the clip travels
+    closeBtn()->raise(); // leaving stays possible while the clip travels
 }
 
 void RecorderVC::stopLoading()
@@ -167,7 +170,8 @@ void RecorderVC::show(const Error &error)
 {
     if (startBtn)
         startBtn->setEnabled(true);
-    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
+    auto *alert =
+        new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
     AlertAction ok(LocalizeStrings::CommonStrings::ok(), [screen = QPointer<RecorderVC>(this)] {
         if (screen)
             screen->videoRecorder()->startPreview();

@@ -52,7 +52,7 @@ void AuthenticatorVC::awakeFromNib()
         loadingVw->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
         loadingVw->setCornerRadius(LayoutConstant::cornerRadius);
         loadingVw->setBorder(Qt::darkGray, LayoutConstant::borderTickness);
-        loadingVw->hide();  // shown while the request runs
+        loadingVw->hide(); // shown while the request runs
     }
     if (cencelBtn) {
         cencelBtn->setTitle(LocalizeStrings::CommonStrings::cancel());

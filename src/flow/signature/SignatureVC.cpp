@@ -140,7 +140,7 @@ void SignatureVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), loadingAnimationDuration);
     loadingContainerVw()->raise();
-    closeBtn()->raise();  // leaving stays possible while the photo travels (its time-out is a minute)
+    closeBtn()->raise(); // leaving stays possible while the photo travels (its time-out is a minute)
 }
 
 void SignatureVC::stopLoading()
@@ -150,7 +150,8 @@ void SignatureVC::stopLoading()
 
 void SignatureVC::show(const Error &error)
 {
-    auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
+    auto *alert =
+        new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
     AlertAction ok(LocalizeStrings::CommonStrings::ok());
     ok.name = QStringLiteral("okBtn");
     alert->add(ok);

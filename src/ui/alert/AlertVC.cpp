@@ -52,7 +52,7 @@ void AlertVC::awakeFromNib()
     }
     if (icon) {
         icon->setImage(style ? style->icon() : QIcon());
-        icon->setVisible(!icon->image().isNull());  // no image, no room kept for it
+        icon->setVisible(!icon->image().isNull()); // no image, no room kept for it
     }
 }
 

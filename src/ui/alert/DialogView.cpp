@@ -15,7 +15,8 @@ namespace kelvo {
 DialogView::DialogView(const std::optional<QString> &title, const std::optional<QString> &subtitle,
                        const std::optional<QIcon> &image, const std::optional<QString> &actionName,
                        std::function<void()> handler, QWidget *parent)
-    : QWidget(parent), title(title), subtitle(subtitle), actionName(actionName), image(image), handler(std::move(handler))
+    : QWidget(parent), title(title), subtitle(subtitle), actionName(actionName), image(image),
+      handler(std::move(handler))
 {
     setAutoFillBackground(false);
     const int margin = int(LayoutConstant::defaultMargin);

@@ -22,13 +22,15 @@ class DialogView : public QWidget {
 public:
     static constexpr int tag = 200;
 
-    DialogView(const std::optional<QString> &title, const std::optional<QString> &subtitle, const std::optional<QIcon> &image,
-               const std::optional<QString> &actionName, std::function<void()> handler, QWidget *parent = nullptr);
+    DialogView(const std::optional<QString> &title, const std::optional<QString> &subtitle,
+               const std::optional<QIcon> &image, const std::optional<QString> &actionName,
+               std::function<void()> handler, QWidget *parent = nullptr);
 
     // Lays a new dialog over `view` (tagged 200, pinned to its edges) and returns it.
     static DialogView *show(QWidget *view, const std::optional<QIcon> &icon, const QString &text = QString(),
                             const std::optional<QString> &subtitle = std::nullopt,
-                            const std::optional<QString> &actionName = std::nullopt, std::function<void()> handler = {});
+                            const std::optional<QString> &actionName = std::nullopt,
+                            std::function<void()> handler = {});
     // Removes the dialog laid over `view`, if there is one.
     static void hide(QWidget *view);
 

@@ -49,7 +49,8 @@ void MainVC::backToApp()
     if (isBeingDismissed())
         return;
     dismissWholeStack(this, [] {
-        AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
+        AuthenticatorListener::sharedInstance().withDelegate(
+            [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
     });
 }
 

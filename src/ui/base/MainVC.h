@@ -20,7 +20,10 @@ public:
 
     bool shouldAutorotate() const override { return false; }
     int supportedInterfaceOrientations() const override { return InterfaceOrientationMask::portrait; }
-    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return InterfaceOrientation::portrait; }
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override
+    {
+        return InterfaceOrientation::portrait;
+    }
 
 protected:
     void viewWillAppear(bool animated) override;

@@ -11,7 +11,7 @@
 namespace kelvo {
 
 enum class StoryBoardName { main };
-QString rawValue(StoryBoardName name);  // "Main"
+QString rawValue(StoryBoardName name); // "Main"
 
 // The host application's own bundle: its resources.
 inline const QString mainBundle = QStringLiteral(":/");

@@ -52,9 +52,9 @@ private:
 
     QList<QPointer<QWidget>> m_borders;
     int m_maximumChar = 255;
-    QString m_accepted;  // the text now
-    QString m_previous;  // the text before the latest change
-    QString m_editBase;  // the text a user's edit is judged against
+    QString m_accepted; // the text now
+    QString m_previous; // the text before the latest change
+    QString m_editBase; // the text a user's edit is judged against
     bool m_inEdit = false;
 };
 

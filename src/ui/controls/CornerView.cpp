@@ -25,7 +25,8 @@ void CornerView::setColor(const QColor &color)
 
 void CornerView::drawCorners()
 {
-    const QRectF box = QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2, -m_borderWidth / 2);
+    const QRectF box =
+        QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2, -m_borderWidth / 2);
     const qreal arm = width() * 0.1;
     QPainterPath brackets;
     auto bracket = [&](QPointF corner, qreal dx, qreal dy) {
@@ -66,8 +67,9 @@ void BlurView::maskToRoi(const QWidget *roi)
 {
     if (!roi)
         return;
-    const QRect region(roi->parentWidget() ? roi->parentWidget()->mapTo(window(), roi->pos()) - mapTo(window(), QPoint(0, 0))
-                                           : roi->pos(),
+    const QRect region(roi->parentWidget()
+                           ? roi->parentWidget()->mapTo(window(), roi->pos()) - mapTo(window(), QPoint(0, 0))
+                           : roi->pos(),
                        roi->size());
     const qreal radius = roi->property("cornerRadius").toReal();
     QPainterPath cutOut;

@@ -47,7 +47,8 @@ QColor Button::titleColor(ControlState state) const
         faded.setAlphaF(faded.alphaF() * 0.5f);
         return faded;
     }
-    return palette().color(state == ControlState::disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+    return palette().color(state == ControlState::disabled ? QPalette::Disabled : QPalette::Active,
+                           QPalette::ButtonText);
 }
 
 void Button::setImage(const QIcon &image)

@@ -54,7 +54,8 @@ QList<QWidget *> StackView::arrangedSubviews() const
 
 void StackView::setAxis(Qt::Orientation axis)
 {
-    static_cast<QBoxLayout *>(layout())->setDirection(axis == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    static_cast<QBoxLayout *>(layout())->setDirection(axis == Qt::Vertical ? QBoxLayout::TopToBottom
+                                                                           : QBoxLayout::LeftToRight);
 }
 
 void StackView::setSpacing(int spacing)

@@ -32,7 +32,8 @@ public:
             m_child->setGeometry(area);
             break;
         case PinPlacement::Bottom: {
-            const int height = m_child->maximumHeight() < QWIDGETSIZE_MAX ? m_child->maximumHeight() : m_child->height();
+            const int height =
+                m_child->maximumHeight() < QWIDGETSIZE_MAX ? m_child->maximumHeight() : m_child->height();
             m_child->setGeometry(0, parent->height() - height, parent->width(), height);
             break;
         }

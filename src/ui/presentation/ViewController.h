@@ -18,14 +18,14 @@ class Window;
 
 // How a presented screen covers the one that presents it (values as a mobile host knows them).
 enum class ModalPresentationStyle {
-    fullScreen = 0,          // covers the window; the screens below are hidden once it is in place
-    overFullScreen = 5,      // covers the window; the screens below stay visible behind it
-    overCurrentContext = 6,  // covers the presenting screen; the screens below stay visible
+    fullScreen = 0,         // covers the window; the screens below are hidden once it is in place
+    overFullScreen = 5,     // covers the window; the screens below stay visible behind it
+    overCurrentContext = 6, // covers the presenting screen; the screens below stay visible
 };
 
 // How a presented screen arrives and leaves.
 enum class ModalTransitionStyle {
-    coverVertical = 0,  // slides up from the bottom edge, and back down when dismissed
+    coverVertical = 0, // slides up from the bottom edge, and back down when dismissed
 };
 
 // A screen: a view (loaded on first use, from the interface file named after the type when
@@ -71,7 +71,10 @@ public:
     // Orientation answers; the defaults allow every orientation but upside down.
     virtual bool shouldAutorotate() const { return true; }
     virtual int supportedInterfaceOrientations() const { return InterfaceOrientationMask::allButUpsideDown; }
-    virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const { return InterfaceOrientation::portrait; }
+    virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const
+    {
+        return InterfaceOrientation::portrait;
+    }
 
     // The screen whose view `view` is, if any.
     static ViewController *owning(const QWidget *view);
@@ -114,7 +117,7 @@ private:
     QPointer<QWidget> m_view;
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
-    QPointer<Window> m_window;  // set on the root screen only
+    QPointer<Window> m_window; // set on the root screen only
     ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::fullScreen;
     ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::coverVertical;
     bool m_beingDismissed = false;

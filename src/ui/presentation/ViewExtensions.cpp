@@ -66,7 +66,7 @@ QList<QWidget *> addBottomBorder(QWidget *view, const QColor &color, double thic
     bottom->setObjectName(QStringLiteral("bottom"));
     bottom->setAttribute(Qt::WA_TransparentForMouseEvents);
     bottom->setAutoFillBackground(true);
-    bottom->setBackgroundRole(QPalette::Window);  // not the parent's (a text field's is Base)
+    bottom->setBackgroundRole(QPalette::Window); // not the parent's (a text field's is Base)
     QPalette palette = bottom->palette();
     palette.setColor(QPalette::Window, color);
     bottom->setPalette(palette);

@@ -17,13 +17,37 @@ QIcon named(const QString &name)
     return icon;
 }
 
-QIcon livenessSuccessIcon() { return named(QStringLiteral("success")); }
-QIcon livnessErrorIcon() { return named(QStringLiteral("error")); }
-QIcon errorIcon() { return named(QStringLiteral("failure")); }
-QIcon infoIcon() { return named(QStringLiteral("info")); }
-QIcon signatureIcon() { return named(QStringLiteral("signature")); }
-QIcon manIcon() { return named(QStringLiteral("man")); }
-QIcon wifidisconnected() { return named(QStringLiteral("wifidisconnected")); }
-QIcon back() { return named(QStringLiteral("back")); }
+QIcon livenessSuccessIcon()
+{
+    return named(QStringLiteral("success"));
+}
+QIcon livnessErrorIcon()
+{
+    return named(QStringLiteral("error"));
+}
+QIcon errorIcon()
+{
+    return named(QStringLiteral("failure"));
+}
+QIcon infoIcon()
+{
+    return named(QStringLiteral("info"));
+}
+QIcon signatureIcon()
+{
+    return named(QStringLiteral("signature"));
+}
+QIcon manIcon()
+{
+    return named(QStringLiteral("man"));
+}
+QIcon wifidisconnected()
+{
+    return named(QStringLiteral("wifidisconnected"));
+}
+QIcon back()
+{
+    return named(QStringLiteral("back"));
+}
 
 } // namespace kelvo::Assest

@@ -20,7 +20,7 @@ QColor colorFrom(const QString &hexString)
         text.remove(0, 2);
     quint32 value = 0;
     for (const QChar c : std::as_const(text)) {
-        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+        const int digit = c.isDigit() && c.unicode() < 128                   ? c.unicode() - '0'
                           : (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ? c.unicode() - 'A' + 10
                                                                              : -1;
         if (digit < 0)

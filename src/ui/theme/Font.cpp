@@ -20,7 +20,7 @@ const QString failurePrefix = QStringLiteral("UIFont+:  Failed to register font 
 
 QHash<QString, QString> &registeredFiles()
 {
-    static QHash<QString, QString> families;  // path -> family
+    static QHash<QString, QString> families; // path -> family
     return families;
 }
 

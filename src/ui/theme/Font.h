@@ -30,9 +30,9 @@ public:
 class Yekan final : public Font {
 public:
     Yekan();
-    QFont normal() const override;  // YekanBakh-Regular, 18
-    QFont bold() const override;    // YekanBakh-Heavy, 18
-    QFont italic() const override;  // YekanBakh-Medium, 18
+    QFont normal() const override; // YekanBakh-Regular, 18
+    QFont bold() const override;   // YekanBakh-Heavy, 18
+    QFont italic() const override; // YekanBakh-Medium, 18
     FontName name() const override { return FontName::yekan; }
 };
 
@@ -47,7 +47,8 @@ inline constexpr const char *fontBundle = ":/kelvo/fonts";
 // file unregistered; a file registered before is not registered again. Returns whether the file's font is available.
 bool registerFont(const QString &fileName, const QString &bundle = QString::fromLatin1(fontBundle));
 // The family name of a registered font file, if it is registered.
-std::optional<QString> registeredFamily(const QString &fileName, const QString &bundle = QString::fromLatin1(fontBundle));
+std::optional<QString> registeredFamily(const QString &fileName,
+                                        const QString &bundle = QString::fromLatin1(fontBundle));
 
 // The system font the SDK falls back on: the open Persian typeface shipped in its resources
 // (Vazirmatn), so that Persian text never shows as empty boxes.

@@ -33,12 +33,24 @@ QColor TableTheme::colour(const char *text)
 
 namespace {
 
-const ThemeTable lightTable{ThemeName::light, BarStyle::defaultStyle, KeyboardAppearance::light,
-                            "#E0E0E0", "#ffffff", "#2db5bd", "#FFFFFF", "#939393", "#213d67", "#6a7a9c",
-                            "#ffffff", "#409aef", "clear"};
+const ThemeTable lightTable{ThemeName::light,
+                            BarStyle::defaultStyle,
+                            KeyboardAppearance::light,
+                            "#E0E0E0",
+                            "#ffffff",
+                            "#2db5bd",
+                            "#FFFFFF",
+                            "#939393",
+                            "#213d67",
+                            "#6a7a9c",
+                            "#ffffff",
+                            "#409aef",
+                            "clear"};
 const ThemeTable darkTable{ThemeName::dark, BarStyle::black, KeyboardAppearance::dark,
-                           "#DD7243", "#000000", groupedBackgroundColor, "#000000", "#FFFFFF", "#FFFFFF", "#FFFFFF",
-                           "#FFFFFF", "clear", "#409aef"};
+                           "#DD7243",       "#000000",       groupedBackgroundColor,
+                           "#000000",       "#FFFFFF",       "#FFFFFF",
+                           "#FFFFFF",       "#FFFFFF",       "clear",
+                           "#409aef"};
 
 } // namespace
 

@@ -82,9 +82,8 @@ int main(int argc, char *argv[])
     window.show();
 
     auto delegate = std::make_shared<Delegate>();
-    auto *screen = kelvo::AuthenticatorRouter::createModule(url, kelvo::UserInfo{QStringLiteral("0013542419"),
-                                                                                 QStringLiteral("9K12345678")},
-                                                            delegate);
+    auto *screen = kelvo::AuthenticatorRouter::createModule(
+        url, kelvo::UserInfo{QStringLiteral("0013542419"), QStringLiteral("9K12345678")}, delegate);
     if (!kelvo::present(screen, &window))
         return 1;
 
