@@ -151,7 +151,12 @@ TEST_F(VideoRecorderTest, ANewCameraQualityReplacesTheMovieOutputAndStillRecords
     recorder.startPreview();
     ASSERT_TRUE(waitUntil([&] { return recorder.previewLayer()->shownFrames() > 0; }));
     recorder.startRecording();
+    // Frames that reach the preview after the start reach the recording too: wait for some rather
+    // than for a fixed time, which a slow machine (or a sanitizer build) may spend on one frame.
+    const quint64 shownAtStart = recorder.previewLayer()->shownFrames();
     test::spin(std::chrono::milliseconds(700));
+    ASSERT_TRUE(waitUntil([&] { return recorder.previewLayer()->shownFrames() >= shownAtStart + 10; },
+                          std::chrono::seconds(30)));
     recorder.stopRecording();
     ASSERT_TRUE(waitUntil([&] { return !delegate.calls.isEmpty(); }, std::chrono::seconds(30)));
     recorder.stopPreview();
