@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every check: the decoder fuzzer for a
+# Installs the dependencies, builds everything and runs every check: each fuzzer for a
 # bounded time, the configuration store under ThreadSanitizer, every test offscreen, then every
 # test again under AddressSanitizer + UndefinedBehaviorSanitizer. A failing check does not stop
 # the later ones; the exit code is non-zero when any failed.
 #   KELVO_BUILD_DIR     build folder (default build)
-#   KELVO_FUZZ_SECONDS  fuzzing time (default 60; 0 skips the fuzzer)
+#   KELVO_FUZZ_SECONDS  fuzzing time per target (default 30; 0 skips the fuzzers)
 #   KELVO_SKIP_TSAN=1   skips the ThreadSanitizer build
 #   KELVO_SKIP_ASAN=1   skips the AddressSanitizer build (scripts/asan.sh)
 set -euo pipefail
@@ -17,7 +17,7 @@ cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"
 
 failed=()
-if [ "${KELVO_FUZZ_SECONDS:-60}" != 0 ]; then
+if [ "${KELVO_FUZZ_SECONDS:-30}" != 0 ]; then
   bash scripts/fuzz.sh || failed+=(fuzzer)
 fi
 if [ "${KELVO_SKIP_TSAN:-0}" != 1 ]; then
