@@ -172,6 +172,25 @@ protected:
         return registration(service);
     }
 
+    // Trusts `authorities` besides the system's (none when invalid), registers, and checks the end:
+    // with no `refusal`, one registration reached the server; else the error names `refusal` and
+    // nothing reached the server.
+    void expectRegistration(const QVariant &authorities, const char *refusal)
+    {
+        Settings::remove(QLatin1String(TlsPolicy::trustedCertificatesKey));
+        if (authorities.isValid())
+            Settings::setValue(QLatin1String(TlsPolicy::trustedCertificatesKey), authorities);
+        const Outcome outcome = registration();
+        if (!*refusal) {
+            EXPECT_TRUE(outcome.registered) << outcome.error.toStdString();
+            EXPECT_EQ(server->requestsTo(QStringLiteral("/users")).size(), 1);
+            return;
+        }
+        EXPECT_FALSE(outcome.registered);
+        EXPECT_TRUE(outcome.error.contains(QLatin1String(refusal))) << outcome.error.toStdString();
+        EXPECT_TRUE(server->requests().isEmpty());
+    }
+
     test::SettingsSandbox settings;
     std::unique_ptr<devserver::DevServer> server;
 };
@@ -196,19 +215,8 @@ TEST_F(Https, TheServersCertificateIsVerifiedAgainstTheSystemAndTheHostsAuthorit
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Settings::remove(QLatin1String(TlsPolicy::trustedCertificatesKey));
-        if (c.authorities.isValid())
-            Settings::setValue(QLatin1String(TlsPolicy::trustedCertificatesKey), c.authorities);
         serve(c.certificate);
-        const Outcome outcome = registration();
-        if (!*c.refusal) {
-            EXPECT_TRUE(outcome.registered) << outcome.error.toStdString();
-            EXPECT_EQ(server->requestsTo(QStringLiteral("/users")).size(), 1);
-            continue;
-        }
-        EXPECT_FALSE(outcome.registered);
-        EXPECT_TRUE(outcome.error.contains(QLatin1String(c.refusal))) << outcome.error.toStdString();
-        EXPECT_TRUE(server->requests().isEmpty());
+        expectRegistration(c.authorities, c.refusal);
     }
 }
 
@@ -231,19 +239,8 @@ TEST_F(Https, APinnedKeyMustMatchTheServersAndTheHandshakeStillCounts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server->clearLogs();
-        Settings::remove(QLatin1String(TlsPolicy::trustedCertificatesKey));
-        if (c.authorities.isValid())
-            Settings::setValue(QLatin1String(TlsPolicy::trustedCertificatesKey), c.authorities);
         Settings::setValue(QLatin1String(TlsPolicy::pinnedPublicKeysKey), c.pins);
-        const Outcome outcome = registration();
-        if (!*c.refusal) {
-            EXPECT_TRUE(outcome.registered) << outcome.error.toStdString();
-            EXPECT_EQ(server->requestsTo(QStringLiteral("/users")).size(), 1);
-            continue;
-        }
-        EXPECT_FALSE(outcome.registered);
-        EXPECT_TRUE(outcome.error.contains(QLatin1String(c.refusal))) << outcome.error.toStdString();
-        EXPECT_TRUE(server->requests().isEmpty());
+        expectRegistration(c.authorities, c.refusal);
     }
 }
 
