@@ -128,27 +128,41 @@ TEST_F(Presentation, PresentationStylesDecideWhatStaysVisibleBelow)
     }
 }
 
-TEST_F(Presentation, RefusedPresentationsLeaveEverythingAsItWas)
+TEST_F(Presentation, RefusedPresentationsLeaveTheStackAsItWasAndFreeWhatNobodyOwns)
 {
     ViewController *root = host.window->rootViewController();
     auto *shown = new JournalScreen(QStringLiteral("shown"), &journal);
     presentAndWait(root, shown, false);
 
     bool called = false;
-    // Already presenting.
-    auto second = std::make_unique<JournalScreen>(QStringLiteral("second"), &journal);
-    root->present(second.get(), false, [&] { called = true; });
-    // Not in a window.
+    // Already presenting: the refused screen belongs to nobody and goes.
+    QPointer<ViewController> second = new JournalScreen(QStringLiteral("second"), &journal);
+    root->present(second, false, [&] { called = true; });
+    // Not in a window: likewise.
     JournalScreen loose(QStringLiteral("loose"), &journal);
-    auto third = std::make_unique<JournalScreen>(QStringLiteral("third"), &journal);
-    loose.present(third.get(), false, [&] { called = true; });
+    QPointer<ViewController> third = new JournalScreen(QStringLiteral("third"), &journal);
+    loose.present(third, false, [&] { called = true; });
+    // A screen someone else owns stays with its owner.
+    QObject owner;
+    QPointer<ViewController> owned = new JournalScreen(QStringLiteral("owned"), &journal);
+    owned->setParent(&owner);
+    loose.present(owned, false, [&] { called = true; });
+    // A screen presented elsewhere stays where it is.
+    auto *other = new JournalScreen(QStringLiteral("other"), &journal);
+    other->present(shown, false, [&] { called = true; });
+    // Still usable until control returns to the event loop.
+    ASSERT_TRUE(second && third);
     spin(std::chrono::milliseconds(50));
 
     EXPECT_FALSE(called);
     EXPECT_EQ(root->presentedViewController(), shown);
-    EXPECT_EQ(second->presentingViewController(), nullptr);
+    EXPECT_EQ(shown->presentingViewController(), root);
     EXPECT_EQ(loose.presentedViewController(), nullptr);
-    EXPECT_EQ(second->parent(), nullptr); // ownership stays with the caller
+    EXPECT_TRUE(waitUntil([&] { return second.isNull() && third.isNull(); }));
+    ASSERT_FALSE(owned.isNull());
+    EXPECT_EQ(owned->parent(), &owner);
+    EXPECT_EQ(owned->presentingViewController(), nullptr);
+    delete other;
 }
 
 TEST_F(Presentation, DismissingWhileTheScreenIsStillSlidingInFinishesBothInOrder)

@@ -147,6 +147,9 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
         refusal = QStringLiteral("Attempt to present %1 which is already presented").arg(describe(controller));
     if (!refusal.isEmpty()) {
         consoleLine(refusal);
+        if (controller && controller != this && !controller->parent() && !controller->m_presenting
+            && !controller->m_window)
+            controller->deleteLater();
         return;
     }
 

@@ -54,8 +54,10 @@ public:
     void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
 
     // Presents `controller` above this screen and takes ownership of it. Refused (with a console
-    // line, completion not called, ownership not taken) when this screen is not in a window or
-    // already presents one, or when `controller` is already presented.
+    // line, completion not called) when this screen is not in a window or already presents one,
+    // or when `controller` is already presented. A refused screen that nothing owns (no parent,
+    // not presented) is deleted once control returns to the event loop, as it would be had it
+    // been shown and dismissed; one with a parent or a place in a stack is left as it was.
     void present(ViewController *controller, bool animated, std::function<void()> completion = {});
     // Dismisses what this screen presents (everything above it); a screen that presents nothing
     // asks the screen that presented it to dismiss it. The completion always runs once, also when
