@@ -50,8 +50,15 @@ TEST(ClientReaders, HttpRequestsReadTheSameHoweverTheBytesAreCut)
         int status;
     } cases[] = {
         {"two on one connection", "GET /a HTTP/1.1\r\n\r\nPOST /b?q=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 2, 0},
-        {"chunked with a trailer",
-         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\nT: 1\r\n\r\n", 1, 0},
+        {"chunked with a trailer, then one without",
+         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\nT: 1\r\n\r\n"
+         "POST /d HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nf\r\n0\r\n\r\n",
+         2, 0},
+        // Trailers that never end would otherwise be kept for as long as the client sends them.
+        {"trailers over the limit",
+         "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: "
+             + QByteArray(HttpRequestReader::maxHeadBytes, 't') + "\r\n\r\n",
+         0, 400},
         {"head at the limit", atLimit, 1, 0},
         {"head over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestReader::maxHeadBytes, 'p') + "\r\n\r\n",
          0, 431},
@@ -75,9 +82,10 @@ TEST(ClientReaders, HttpRequestsReadTheSameHoweverTheBytesAreCut)
             EXPECT_EQ(bytewise.requests[i].body, whole.requests[i].body) << c.name;
         }
     }
-    const HttpReading chunked = readHttp(cases[1].bytes, cases[1].bytes.size());
-    ASSERT_EQ(chunked.requests.size(), 1);
-    EXPECT_EQ(chunked.requests[0].body, "abc");
+    const HttpReading chunked = readHttp(cases[1].bytes, 1);
+    ASSERT_EQ(chunked.requests.size(), 2);
+    EXPECT_EQ(chunked.requests[0].body, "abcde");
+    EXPECT_EQ(chunked.requests[1].body, "f");
 }
 
 QByteArray frame(quint8 opcode, const QByteArray &payload, bool fin = true, bool masked = true)

@@ -2,56 +2,61 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kelvo::devserver {
 
 namespace {
 
-// Reads a chunked body that starts at `from`; `end` receives the index after the final CRLF.
+// Reads a chunked body from `*at` on, appending each whole chunk to `body` and moving `*at` past
+// it, so that a body arriving in pieces is read once (`trailerScan` likewise for the trailers);
+// `end` receives the index after the final CRLF. The trailers are held to `maxTrailer` bytes.
 enum class Chunks { NeedMore, Done, Bad };
 constexpr qsizetype maxSizeLine = 64;
 
-Chunks decodeChunked(const QByteArray &data, qsizetype from, qsizetype limit, QByteArray *body, qsizetype *end)
+Chunks decodeChunked(const QByteArray &data, qsizetype *at, qsizetype *trailerScan, qsizetype limit,
+                     qsizetype maxTrailer, QByteArray *body, qsizetype *end)
 {
-    body->clear();
-    qsizetype at = from;
     for (;;) {
         // The size line is refused once it is too long whether its end has come or not, so the
         // answer does not depend on how the bytes were cut on the way (the last byte may be the
         // CR of a line that is still short enough).
-        const qsizetype lineEnd = data.indexOf("\r\n", at);
+        const qsizetype lineEnd = data.indexOf("\r\n", *at);
         if (lineEnd < 0)
-            return data.size() - at > maxSizeLine + 1 ? Chunks::Bad : Chunks::NeedMore;
-        if (lineEnd - at > maxSizeLine)
+            return data.size() - *at > maxSizeLine + 1 ? Chunks::Bad : Chunks::NeedMore;
+        if (lineEnd - *at > maxSizeLine)
             return Chunks::Bad;
-        QByteArray sizeText = data.mid(at, lineEnd - at);
+        QByteArray sizeText = data.mid(*at, lineEnd - *at);
         if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
             sizeText.truncate(semicolon);
         bool ok = false;
         const qlonglong size = sizeText.trimmed().toLongLong(&ok, 16);
         if (!ok || size < 0 || size > limit || body->size() + size > limit)
             return Chunks::Bad;
-        at = lineEnd + 2;
+        const qsizetype chunk = lineEnd + 2;
         if (size == 0) {
-            // Trailers, ended by an empty line.
-            const qsizetype trailerEnd = data.indexOf("\r\n", at);
-            if (trailerEnd < 0)
-                return Chunks::NeedMore;
-            if (trailerEnd == at) {
-                *end = at + 2;
+            // Trailers, ended by an empty line (right after the size line when there are none); the
+            // search for it goes on where the last one stopped.
+            if (data.mid(chunk, 2) == "\r\n") {
+                *end = chunk + 2;
                 return Chunks::Done;
             }
-            const qsizetype blank = data.indexOf("\r\n\r\n", at);
-            if (blank < 0)
-                return Chunks::NeedMore;
+            const qsizetype blank = data.indexOf("\r\n\r\n", std::max(chunk, *trailerScan));
+            if (blank < 0) {
+                *trailerScan = std::max(chunk, data.size() - 3);
+                return data.size() - chunk - 3 > maxTrailer ? Chunks::Bad : Chunks::NeedMore;
+            }
+            if (blank - chunk > maxTrailer)
+                return Chunks::Bad;
             *end = blank + 4;
             return Chunks::Done;
         }
-        if (data.size() < at + size + 2)
+        if (data.size() < chunk + size + 2)
             return Chunks::NeedMore;
-        if (data.mid(at + size, 2) != "\r\n")
+        if (data.mid(chunk + size, 2) != "\r\n")
             return Chunks::Bad;
-        body->append(data.constData() + at, size);
-        at += size + 2;
+        body->append(data.constData() + chunk, size);
+        *at = chunk + size + 2;
     }
 }
 
@@ -93,9 +98,13 @@ HttpRequestReader::Step HttpRequestReader::readHead()
 {
     // Too large as soon as no end of the head can come within the limit: the last three bytes
     // may be the start of the blank line.
-    const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
+    // The search goes on where the last one stopped: a head that trickles in is scanned once.
+    const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n", m_scanned);
+    if (headEnd < 0) {
+        m_scanned = std::max<qsizetype>(0, m_buffer.size() - 3);
         return m_buffer.size() - 3 > maxHeadBytes ? bad(431, "request head too large") : Step::NeedMore;
+    }
+    m_scanned = 0;
     if (headEnd > maxHeadBytes)
         return bad(431, "request head too large");
     const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
@@ -149,13 +158,16 @@ HttpRequestReader::Step HttpRequestReader::readBody()
 {
     if (m_chunked) {
         qsizetype end = 0;
-        switch (decodeChunked(m_buffer, 0, maxBodyBytes, &m_request.body, &end)) {
+        switch (
+            decodeChunked(m_buffer, &m_scanned, &m_trailerScanned, maxBodyBytes, maxHeadBytes, &m_request.body, &end)) {
         case Chunks::NeedMore:
             return Step::NeedMore;
         case Chunks::Bad:
             return bad(400, "malformed chunked body");
         case Chunks::Done:
             m_buffer.remove(0, end);
+            m_scanned = 0;
+            m_trailerScanned = 0;
             m_haveHead = false;
             return Step::Request;
         }

@@ -53,6 +53,9 @@ private:
     bool m_closeAfter = false;
     bool m_expectsContinue = false;
     qsizetype m_contentLength = 0;
+    // How far the buffer has been read: the head's search for its end, or the chunks decoded.
+    qsizetype m_scanned = 0;
+    qsizetype m_trailerScanned = 0;
     int m_errorStatus = 0;
     QByteArray m_errorText;
 };
