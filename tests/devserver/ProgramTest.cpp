@@ -2,10 +2,10 @@
 
 #include "ServerClient.h"
 
+#include "DevServerProgram.h"
 #include "TestSupport.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -15,17 +15,7 @@ namespace {
 // Starts the program and waits for the line with its address; empty when it did not start.
 QString start(QProcess &program, const QStringList &arguments)
 {
-    program.setProgram(QStringLiteral(KELVO_DEVSERVER_PROGRAM));
-    program.setArguments(arguments);
-    program.start();
-    QString printed;
-    kelvo::test::waitUntil([&] {
-        printed += QString::fromUtf8(program.readAllStandardOutput());
-        return printed.contains(u'\n') || program.state() == QProcess::NotRunning;
-    });
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")).match(printed);
-    return match.hasMatch() ? match.captured(1) : QString();
+    return kelvo::test::startDevServerProgram(program, QStringLiteral(KELVO_DEVSERVER_PROGRAM), arguments);
 }
 
 TEST(DevServerProgram, ServesTheConfigFileAndScenariosGivenOnTheCommandLine)
@@ -40,7 +30,8 @@ TEST(DevServerProgram, ServesTheConfigFileAndScenariosGivenOnTheCommandLine)
     const QString url =
         start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config.fileName(),
                         QStringLiteral("--scenario"), QStringLiteral("http-500=/identify"), QStringLiteral("--quiet")});
-    ASSERT_FALSE(url.isEmpty()) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:")))
+        << url.toStdString() << program.readAllStandardError().toStdString();
 
     kelvo::devserver::DevServer unused; // ServerClient wants a server for relative paths; full URLs here
     ServerClient client(unused);

@@ -4,6 +4,8 @@
 
 #include "ServerClient.h"
 
+#include "DevServerProgram.h"
+#include "SdkStateGuard.h"
 #include "TestSupport.h"
 
 #include "api/AppConfig.h"
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -132,21 +133,14 @@ TEST(TlsDevServerProgram, PrintsAnHttpsAddressAndServesIt)
     kelvo::test::SettingsSandbox settings;
     trustTheTestAuthority();
     QProcess program;
-    program.setProgram(QStringLiteral(KELVO_DEVSERVER_PROGRAM));
-    program.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet"),
-                          QStringLiteral("--recording-mode"), QStringLiteral("full"), QStringLiteral("--tls-cert"),
-                          fixture(QStringLiteral("server.pem")), QStringLiteral("--tls-key"),
-                          fixture(QStringLiteral("server.key"))});
-    program.start();
-    QString printed;
-    kelvo::test::waitUntil([&] {
-        printed += QString::fromUtf8(program.readAllStandardOutput());
-        return printed.contains(u'\n') || program.state() == QProcess::NotRunning;
-    });
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("listening on (https://127\\.0\\.0\\.1:\\d+)\n")).match(printed);
-    ASSERT_TRUE(match.hasMatch()) << printed.toStdString() << program.readAllStandardError().toStdString();
-    const QString url = match.captured(1);
+    const QString url =
+        kelvo::test::startDevServerProgram(program, QStringLiteral(KELVO_DEVSERVER_PROGRAM),
+                                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet"),
+                                            QStringLiteral("--recording-mode"), QStringLiteral("full"),
+                                            QStringLiteral("--tls-cert"), fixture(QStringLiteral("server.pem")),
+                                            QStringLiteral("--tls-key"), fixture(QStringLiteral("server.key"))});
+    ASSERT_TRUE(url.startsWith(QLatin1String("https://127.0.0.1:")))
+        << url.toStdString() << program.readAllStandardError().toStdString();
 
     const kelvo::HttpStringResult registered =
         fetch(kelvo::HttpMethod::post, url + QStringLiteral("/users"),
@@ -296,13 +290,9 @@ protected:
         oauth.accessToken = tokens.accessToken;
         kelvo::AuthInterceptor::sharedInstance().setOauthInformation(oauth);
     }
-    void TearDown() override
-    {
-        kelvo::AppConfig::sharedInstance().setConfig(std::nullopt);
-        kelvo::AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
-    }
 
-    kelvo::test::SettingsSandbox settings;
+    // Declared first: the SDK's stores are reset before the server starts and after it has gone.
+    kelvo::test::SdkStateGuard state;
     DevServer server;
     DevServer::Tokens tokens;
     QTemporaryDir dir;

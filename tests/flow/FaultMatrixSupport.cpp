@@ -1,5 +1,7 @@
 #include "FaultMatrixSupport.h"
 
+#include "DevServerProgram.h"
+
 #include "api/AuthInterceptor.h"
 #include "api/network/ClientCredentials.h"
 #include "flow/liveness/LivenessInteractor.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -205,21 +206,7 @@ QString FaultMatrix::startServerProcess(const MatrixRow &row)
     m_serverProcess->setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), file.fileName()};
     arguments += *row.serverProcess;
-    m_serverProcess->start(QStringLiteral(KELVO_DEVSERVER_PROGRAM), arguments);
-    QString url;
-    waitUntil(
-        [&] {
-            while (m_serverProcess->canReadLine()) {
-                const QString line = QString::fromUtf8(m_serverProcess->readLine());
-                const QRegularExpressionMatch match =
-                    QRegularExpression(QStringLiteral("listening on (http://\\S+)")).match(line);
-                if (match.hasMatch())
-                    url = match.captured(1);
-            }
-            return !url.isEmpty();
-        },
-        10s);
-    return url;
+    return startDevServerProgram(*m_serverProcess, QStringLiteral(KELVO_DEVSERVER_PROGRAM), arguments);
 }
 
 void FaultMatrix::killServer()

@@ -1,8 +1,5 @@
 #include "FlowTestSupport.h"
 
-#include "api/AppConfig.h"
-#include "api/AuthInterceptor.h"
-#include "api/network/NetworkReachabilityManager.h"
 #include "core/MainQueue.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/InterfaceFile.h"
@@ -33,9 +30,7 @@ void FlowTest::SetUp()
 {
     server().settings() = devserver::ServerSettings{};
     server().clearLogs();
-    AppConfig::sharedInstance().setConfig(std::nullopt);
-    AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
-    NetworkReachabilityManager::simulateReachable(std::nullopt);
+    SdkStateGuard::reset(); // cases of a table call SetUp() again
     // Short slides keep the tests quick; the screens move as they do for a user.
     ViewController::setTransitionDuration(60);
 
@@ -53,7 +48,7 @@ void FlowTest::TearDown()
     AuthenticatorListener::sharedInstance().delegate.reset();
     host.reset();
     spin(20ms); // deferred deletions of the screens
-    NetworkReachabilityManager::simulateReachable(std::nullopt);
+    SdkStateGuard::reset();
     ViewController::setTransitionDuration(250);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevServer.h"
+#include "SdkStateGuard.h"
 #include "TestSupport.h"
 
 #include <kelvo/Kelvo.h>
@@ -99,7 +100,7 @@ protected:
     // Registers through the screen and waits for the signature screen.
     void registerAndReachSignature();
 
-    SettingsSandbox settings;
+    SdkStateGuard state; // no configuration, tokens or stored settings before and after
     std::unique_ptr<QWidget> host;
     std::shared_ptr<FlowDelegate> delegate;
 };

@@ -2,10 +2,10 @@
 // pins the server's key through the settings, and a refused server sees no request.
 
 #include "DevServer.h"
+#include "SdkStateGuard.h"
 #include "TestSupport.h"
 
 #include "api/AppConfig.h"
-#include "api/AuthInterceptor.h"
 #include "api/network/TlsPolicy.h"
 #include "api/services/UserService.h"
 #include "core/Settings.h"
@@ -116,13 +116,6 @@ protected:
     {
         if (!QSslSocket::supportsSsl())
             GTEST_SKIP() << "no TLS backend";
-        AppConfig::sharedInstance().setConfig(std::nullopt);
-        AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
-    }
-    void TearDown() override
-    {
-        AppConfig::sharedInstance().setConfig(std::nullopt);
-        AuthInterceptor::sharedInstance().setOauthInformation(std::nullopt);
     }
 
     // Starts the server with the fixtures' certificate `name` ("server", "self-signed"), or
@@ -191,7 +184,7 @@ protected:
         EXPECT_TRUE(server->requests().isEmpty());
     }
 
-    test::SettingsSandbox settings;
+    test::SdkStateGuard state;
     std::unique_ptr<devserver::DevServer> server;
 };
 

@@ -24,7 +24,8 @@ public:
     // The sandboxed settings file.
     QString settingsPath() const { return m_settings.path(); }
 
-private:
+    // Back to a fresh process's state now, for a test that runs several cases in one fixture (the
+    // settings file stays the same).
     static void reset()
     {
         AppConfig::sharedInstance().setServerPath(QString());
@@ -33,6 +34,7 @@ private:
         NetworkReachabilityManager::simulateReachable(std::nullopt);
     }
 
+private:
     SettingsSandbox m_settings;
 };
 
