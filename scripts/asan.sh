@@ -16,7 +16,8 @@ cmake --build "$build" --parallel "$jobs"
 echo "asan build: $((SECONDS - started)) s"
 
 # The sanitizer options, the leak suppressions (third-party libraries only) and the offscreen
-# platform come from the asan test preset; the package test, which builds a separate host, is left out.
+# platform come from the asan test preset; the tests that need the plain build (the demo, the
+# installed package, the renderings) are left to it.
 started=$SECONDS
 ctest --preset asan --parallel "$jobs" ${KELVO_ASAN_TESTS:+-R "$KELVO_ASAN_TESTS"}
 echo "asan tests: $((SECONDS - started)) s"

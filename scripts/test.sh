@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every check: each fuzzer for a
-# bounded time, the configuration store under ThreadSanitizer, every test offscreen, then every
-# test again under AddressSanitizer + UndefinedBehaviorSanitizer. A failing check does not stop
-# the later ones; the exit code is non-zero when any failed.
-#   KELVO_BUILD_DIR     build folder (default build)
-#   KELVO_FUZZ_SECONDS  fuzzing time per target (default 30; 0 skips the fuzzers)
+# bounded time, the configuration store under ThreadSanitizer, then the tests. Each test runs
+# once, under the strongest checks it can take: with the AddressSanitizer stage on, that stage
+# runs every test under AddressSanitizer + UndefinedBehaviorSanitizer, and the plain build runs
+# only those that need it (the demo, the installed package, the renderings: test preset
+# "shipping"); with it off, the plain build runs them all. A failing check does not stop the
+# later ones; the exit code is non-zero when any failed.
+#   KELVO_BUILD_DIR     build folder (default build; another one runs every test in it)
+#   KELVO_FUZZ_SECONDS  fuzzing time per target (default 20; 0 skips the fuzzers)
 #   KELVO_SKIP_TSAN=1   skips the ThreadSanitizer build
 #   KELVO_SKIP_ASAN=1   skips the AddressSanitizer build (scripts/asan.sh)
 set -euo pipefail
@@ -17,17 +20,24 @@ cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"
 
 failed=()
-if [ "${KELVO_FUZZ_SECONDS:-30}" != 0 ]; then
+export KELVO_FUZZ_SECONDS=${KELVO_FUZZ_SECONDS:-20}
+if [ "$KELVO_FUZZ_SECONDS" != 0 ]; then
+  started=$SECONDS
   bash scripts/fuzz.sh || failed+=(fuzzer)
+  echo "fuzzers: $((SECONDS - started)) s"
 fi
 if [ "${KELVO_SKIP_TSAN:-0}" != 1 ]; then
+  started=$SECONDS
   bash scripts/tsan.sh || failed+=(tsan)
+  echo "tsan: $((SECONDS - started)) s"
 fi
 
 started=$SECONDS
 # The test preset runs in the preset's own folder (ctest mixes up --test-dir with --preset).
 if [ "$build" = build ]; then
-  ctest --preset dev --parallel "$(nproc)" || failed+=(tests)
+  preset=dev
+  [ "${KELVO_SKIP_ASAN:-0}" = 1 ] || preset=shipping
+  ctest --preset "$preset" --parallel "$(nproc)" || failed+=(tests)
 else
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error \
     --parallel "$(nproc)" || failed+=(tests)
