@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The camera layer's costs, run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/kelvo_capture_bench
 // 1. The movie writer's encoding speed as a multiple of real time, at the 640×480 and 1280×720

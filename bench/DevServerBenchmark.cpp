@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The development server's verdict work: its own face count on one camera frame, the liveness
 // judgement of a full-mode stream of 150 frames (protocol, images, ten face counts), and of an
 // uploaded 5-second H.264 clip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The media pipeline against FFmpeg itself, in one run. For a 5-second, 30 fps clip at 640×480
 // and at 1280×720 (H.264 Main, made here with the ffmpeg tool):
 // - FFmpeg's own command line decoding the clip and writing one JPEG per frame (mjpeg, -q:v 8);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared helpers for the project's targets.
 
 # Our own code builds warning-free.

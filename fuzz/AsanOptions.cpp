@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AddressSanitizer's settings for every fuzzer (ASAN_OPTIONS still overrides them).
 //
 // - It holds freed memory back (its quarantine, 256 MB by default) to catch a later use of it; at

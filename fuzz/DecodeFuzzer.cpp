@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes, as a reply body, to the decoder of every record type.
 //
 // Beyond "no crash, no sanitizer report" it checks what every caller relies on: a body that is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes, as a recorded movie file, to the media layer's frame extractor: opens it
 // and takes frames forward, past the end, and back again, as the frame pipeline and a lone random
 // access do.

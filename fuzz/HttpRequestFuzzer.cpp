@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes, as what a client sends on one connection, to the development server's
 // HTTP request reader.
 //

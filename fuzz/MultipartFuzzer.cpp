@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the development server's multipart/form-data reader: the first line is
 // the request's Content-Type, the rest its body.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes, as what a WebSocket client sends after the handshake, to the development
 // server's frame reader.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the SDK, the programs and the tests with AddressSanitizer + UndefinedBehaviorSanitizer
 # (LeakSanitizer included) and runs the test suite under them. Exits non-zero on any report or
 # failing case; a report names the fault and prints its stack in the failing test's output.

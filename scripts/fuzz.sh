@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and runs each in turn for
 # a bounded time from its seed corpus. Exits non-zero when a fuzzer finds a crash, a leak or a
 # hang; the input that caused it is left in the build folder as <target>-crash-* (or -leak-,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the dependencies, builds the SDK and the demo host, and runs one whole verification
 # against the development server embedded in the demo. Without a display the run is headless:
 # a scripted user presses what a person would, one line is printed per screen, then the

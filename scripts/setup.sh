@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs every Debian 12 package that the build, the tests, the benchmarks and the fuzzers need.
 # Idempotent: packages already present are left alone.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the dependencies, builds everything and runs every check: each fuzzer for a
 # bounded time, the configuration store under ThreadSanitizer, then the tests. Each test runs
 # once, under the strongest checks it can take: with the AddressSanitizer stage on, that stage

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the api tests with ThreadSanitizer and runs the configuration store's concurrency test.
 # Exits non-zero on a data race (or any failing case).
 #   KELVO_TSAN_BUILD_DIR build folder (default build-tsan)

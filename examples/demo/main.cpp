@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo-demo: a host application that runs one verification with the Kelvo SDK, against the
 // development server it embeds or against any other server.
 

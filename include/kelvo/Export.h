@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Marks what libkelvo exports to its host; everything else in the library is hidden.

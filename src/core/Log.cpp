@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/Log.h"
 
 Q_LOGGING_CATEGORY(kelvoLog, "kelvo")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "CaptureTestSupport.h"
 #include "MovieProbe.h"
 #include "TestSupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs kelvo-demo headless through each case and checks its exit code, its output and the
 # screenshots it saved.
 #   check-demo.sh <kelvo-demo> <work dir>

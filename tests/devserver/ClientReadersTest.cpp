@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The readers of what a client sends the development server: HTTP requests and WebSocket frames.
 // A socket may cut the same bytes anywhere, so each case is read whole and one byte at a time, and
 // both readings must agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The verdict's own face count: one portrait counts one however the camera frames it, two
 // portraits count two even when one is weaker, and it fails clearly without its cascades.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame stream, driven with QWebSocket as the SDK drives it: a ping carrying each frame's
 // index, the frame's image, then (full mode) the list of frames to evaluate.
 

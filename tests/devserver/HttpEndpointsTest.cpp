@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTP side of the development server, driven with QNetworkAccessManager.
 
 #include "ServerClient.h"

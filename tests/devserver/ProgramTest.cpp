@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo-devserver run as a program: options, configuration file, scenarios, the printed address.
 
 #include "ServerClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SDK's own transfer strategies against the verdict: a clip filmed the way the recorder
 // films the portrait (gentle motion, 640×480, 30 frames per second, H.264) passes the liveness
 // check in every recording mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Server settings from the command line and from a configuration file; the multipart reader.
 
 #include "MultipartParser.h"

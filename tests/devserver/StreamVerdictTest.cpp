@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The liveness verdict on a frame stream, driven by a deliberately faulty client that writes
 // the WebSocket frames itself: each broken rule is refused with a reason that names it.
 

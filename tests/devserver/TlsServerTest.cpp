@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The development server over TLS (HTTPS and WSS on one port), and the SDK's clients against it:
 // the frame stream needs a trusted certificate like every request, and a server whose key
 // matches no pin receives no byte after the TLS handshake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole-video upload and the liveness verdict on an uploaded clip. The clips are made with
 // the ffmpeg program from the test portrait.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "FlowTestSupport.h"
 
 #include "api/network/NetworkReachabilityManager.h"

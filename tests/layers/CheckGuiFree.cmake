@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs PROGRAM with ARGS (it must succeed), then fails when the libraries it loads (ldd) include
 # one of FORBIDDEN (default: Qt's GUI and widget libraries).
 #   cmake -DPROGRAM=<program> [-DARGS=<arguments>] [-DFORBIDDEN=Qt6Widgets] -P CheckGuiFree.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Fails when a file of a layer includes a layer above it, or a public header includes anything
 # from src/. Layers, lowest first: core <- i18n <- api <- media, capture <- ui <- flow
 # (media and capture are siblings: neither includes the other).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program built on the i18n layer alone (core below it), as a command-line tool of a host would
 // use it: it runs on QCoreApplication and loads no GUI library (CheckGuiFree.cmake looks).
 #include "core/Settings.h"

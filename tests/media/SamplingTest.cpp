@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sampling rule on its own: which settings a clip of a given length accepts, which frames
 // they select, and where each frame is taken. The streams' own tests (StreamTest) send what it
 // selects to the development server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The OAuth interceptor against the development server: which requests carry which
 // Authorization header, the refresh on 401 and its limits, several 401s at once, and that no
 // token reaches the console.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request sender and its session against the development server: accepted status sets,
 // what reaches the retrier, addresses, parameters, multipart, time-outs, TLS.
 #include "NetworkTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The five services against the development server: time-out sets, bodies and parts, records
 // decoded from accepted replies, failures, one callback on the main queue.
 #include "NetworkTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HTTPS: the server's certificate is verified by default, a host adds its own authorities or
 // pins the server's key through the settings, and a refused server sees no request.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build, builds the host project against the install and runs it.
 #   check-package.sh <build dir> <work dir> <host project> <kelvo-devserver> [generator]
 set -euo pipefail

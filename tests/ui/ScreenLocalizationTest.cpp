@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a language switch and the localisation hooks do to the SDK's screens: the snapshot that
 // covers a switch to a new root screen, the texts of loaded forms, and the SDK's own controls
 // in every interface file.

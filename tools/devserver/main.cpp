@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo-devserver: the verification server on loopback, with scripted outcomes.
 
 #include "DevServer.h"

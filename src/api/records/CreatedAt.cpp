@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "api/records/CreatedAt.h"
 
 #include "api/records/Decode.h"

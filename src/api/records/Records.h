@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Every record the server's replies decode into, and decodeRecord<R>() to decode them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "api/records/Roles.h"
 
 #include "api/records/Decode.h"

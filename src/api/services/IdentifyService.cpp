@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "api/services/IdentifyService.h"
 
 #include "api/network/Endpoints.h"

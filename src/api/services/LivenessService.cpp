@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "api/services/LivenessService.h"
 
 #include "api/network/Endpoints.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "api/services/UserService.h"
 
 #include "api/network/ClientCredentials.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/identify/IdentifyRouter.h"
 
 #include "flow/identify/IdentifyInteractor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/liveness/LivenessRouter.h"
 
 #include "flow/identify/IdentifyRouter.h"

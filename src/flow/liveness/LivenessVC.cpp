@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/liveness/LivenessVC.h"
 
 #include "api/Error.h"

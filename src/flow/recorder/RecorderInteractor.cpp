@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/recorder/RecorderInteractor.h"
 
 #include "api/AppConfig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/recorderguide/RecorderGuideRouter.h"
 
 #include "flow/recorder/RecorderRouter.h"

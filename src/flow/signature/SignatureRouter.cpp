@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/signature/SignatureRouter.h"
 
 #include "flow/recorderguide/RecorderGuideRouter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flow/signature/SignatureVC.h"
 
 #include "api/Error.h"

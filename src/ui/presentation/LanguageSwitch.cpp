@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/presentation/LanguageSwitch.h"
 
 #include "i18n/LanguageManager.h"

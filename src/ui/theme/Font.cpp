@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/theme/Font.h"
 
 #include "core/Log.h"

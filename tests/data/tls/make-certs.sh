@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Regenerates the TLS test fixtures in this folder (needs the openssl program):
 #   ca.pem                          a certificate authority (its key is thrown away)
 #   server.pem, server.key          a server certificate the CA signs, for 127.0.0.1, ::1 and localhost

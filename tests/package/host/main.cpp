@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host application built against the installed Kelvo package, the way an integrator builds
 // theirs. It starts kelvo-devserver, runs one verification with a scripted user and exits 0
 // when the SDK reports success.
