@@ -6,6 +6,7 @@
 // 2. The GUI thread's longest stall while the recorder previews and records 5 s from the virtual
 //    camera.
 #include "capture/CaptureDevice.h"
+#include "capture/H264Encoder.h"
 #include "capture/MovieWriter.h"
 #include "capture/PreviewView.h"
 #include "capture/VideoRecorder.h"
@@ -21,6 +22,11 @@
 
 #include <sched.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -31,6 +37,22 @@ namespace {
 using namespace kelvo;
 
 constexpr int frameCount = 150; // 5 s at 30 frames a second
+
+// The H.264 profile the file's video track declares, as FFmpeg names it.
+QString profileOf(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    QString name = QStringLiteral("?");
+    if (avformat_open_input(&format, path.toLocal8Bit().constData(), nullptr, nullptr) == 0) {
+        if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+            const AVCodecParameters *video = format->streams[0]->codecpar;
+            if (const char *profile = avcodec_profile_name(video->codec_id, video->profile))
+                name = QString::fromLatin1(profile);
+        }
+        avformat_close_input(&format);
+    }
+    return name;
+}
 
 void encodingSpeed(SessionPreset preset, const QString &x264Preset)
 {
@@ -68,9 +90,10 @@ void encodingSpeed(SessionPreset preset, const QString &x264Preset)
     }
     const double wall = clock.nsecsElapsed() / 1e9;
     const double recorded = frameCount / 30.0;
-    std::printf("%4d×%-4d %-9s %5.2f× real time (%.2f s for %.1f s; %.1f ms a frame encoding), %.0f kbit/s\n",
+    std::printf("%4d×%-4d %-9s %5.2f× real time (%.2f s for %.1f s; %.1f ms a frame encoding), %.0f kbit/s, %s\n",
                 size.width(), size.height(), qPrintable(x264Preset), recorded / wall, wall, recorded,
-                encoding * 1000 / frameCount, QFileInfo(settings.path).size() * 8 / recorded / 1000);
+                encoding * 1000 / frameCount, QFileInfo(settings.path).size() * 8 / recorded / 1000,
+                qPrintable(profileOf(settings.path)));
 }
 
 class Delegate : public QObject, public FileOutputRecordingDelegate {
@@ -166,11 +189,16 @@ int main(int argc, char **argv)
     CPU_SET(first, &one);
     // New threads inherit the calling thread's affinity: the writer's thread runs on this core too.
     sched_setaffinity(0, sizeof one, &one);
-    std::printf("Movie writer on one core (%d frames, average 1998848 bit/s asked; the writer uses %s):\n", frameCount,
-                qPrintable(MovieWriter::Settings().preset));
+    const bool x264 = H264Encoder::name() == QLatin1String("libx264");
+    std::printf("Movie writer on one core (%d frames, average 1998848 bit/s asked; the writer uses %s%s%s):\n",
+                frameCount, qPrintable(H264Encoder::name()), x264 ? " at " : "",
+                x264 ? qPrintable(MovieWriter::Settings().preset) : "");
+    // OpenH264 has no speed presets: one line a size.
+    const QStringList presets =
+        x264 ? QStringList{QStringLiteral("veryfast"), QStringLiteral("superfast")} : QStringList{QStringLiteral("-")};
     for (const SessionPreset preset : {SessionPreset::vga640x480, SessionPreset::hd1280x720}) {
-        for (const char *x264Preset : {"veryfast", "superfast"})
-            encodingSpeed(preset, QString::fromLatin1(x264Preset));
+        for (const QString &x264Preset : presets)
+            encodingSpeed(preset, x264Preset);
     }
     return 0;
 }

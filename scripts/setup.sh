@@ -10,7 +10,7 @@ packages=(
   qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libqt6opengl6-dev
   libqt6svg6 qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  libturbojpeg0-dev
+  libturbojpeg0-dev libopenh264-dev
   libopencv-objdetect-dev libopencv-imgproc-dev libopencv-core-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Installs the dependencies, builds everything and runs every check: each fuzzer for a
-# bounded time, the configuration store under ThreadSanitizer, then the tests. Each test runs
-# once, under the strongest checks it can take: with the AddressSanitizer stage on, that stage
-# runs every test under AddressSanitizer + UndefinedBehaviorSanitizer, and the plain build runs
-# only those that need it (the demo, the installed package, the renderings: test preset
+# bounded time, the configuration store under ThreadSanitizer, the movie writer on OpenH264, then
+# the tests. Each test runs once, under the strongest checks it can take: with the AddressSanitizer
+# stage on, that stage runs every test under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# plain build runs only those that need it (the demo, the installed package, the renderings: test preset
 # "shipping"); with it off, the plain build runs them all. A failing check does not stop the
 # later ones; the exit code is non-zero when any failed.
 #   KELVO_BUILD_DIR     build folder (default build; another one runs every test in it)
 #   KELVO_FUZZ_SECONDS  fuzzing time per target (default 20; 0 skips the fuzzers)
 #   KELVO_SKIP_TSAN=1   skips the ThreadSanitizer build
 #   KELVO_SKIP_ASAN=1   skips the AddressSanitizer build (scripts/asan.sh)
+#   KELVO_SKIP_OPENH264=1 skips the OpenH264 encoder's build (scripts/openh264.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,6 +32,12 @@ if [ "${KELVO_SKIP_TSAN:-0}" != 1 ]; then
   started=$SECONDS
   bash scripts/tsan.sh || failed+=(tsan)
   echo "tsan: $((SECONDS - started)) s"
+fi
+
+if [ "${KELVO_SKIP_OPENH264:-0}" != 1 ]; then
+  started=$SECONDS
+  bash scripts/openh264.sh || failed+=(openh264)
+  echo "openh264: $((SECONDS - started)) s"
 fi
 
 started=$SECONDS

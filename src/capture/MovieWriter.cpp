@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "capture/MovieWriter.h"
 
+#include "capture/H264Encoder.h"
 #include "core/Log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -34,10 +34,10 @@ QString avError(int code)
 
 struct MovieWriter::Encoder {
     AVFormatContext *format = nullptr;
-    AVCodecContext *codec = nullptr;
+    std::unique_ptr<H264Encoder> codec = H264Encoder::make();
+    AVRational timeBase{1, 30}; // the encoder's: one tick a frame
     AVStream *stream = nullptr;
     AVFrame *picture = nullptr;
-    AVPacket *packet = nullptr;
     SwsContext *scaler = nullptr;
     bool headerWritten = false;
     QString error;
@@ -46,8 +46,7 @@ struct MovieWriter::Encoder {
     {
         sws_freeContext(scaler);
         av_frame_free(&picture);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        codec.reset();
         if (format) {
             if (format->pb)
                 avio_closep(&format->pb);
@@ -67,33 +66,24 @@ struct MovieWriter::Encoder {
         int result = avformat_alloc_output_context2(&format, nullptr, "mp4", path.constData());
         if (result < 0 || !format)
             return fail(QStringLiteral("No MP4 muxer"), result);
-        const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
-        if (!encoder) {
-            error = QStringLiteral("FFmpeg has no libx264 encoder");
-            return false;
-        }
-        codec = avcodec_alloc_context3(encoder);
-        codec->width = settings.frameSize.width() & ~1; // 4:2:0 needs even sizes
-        codec->height = settings.frameSize.height() & ~1;
-        codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec->time_base = AVRational{1, settings.framesPerSecond};
-        codec->framerate = AVRational{settings.framesPerSecond, 1};
-        codec->bit_rate = settings.averageBitRate;
-        codec->gop_size = settings.framesPerSecond; // a key frame a second: readers seek cheaply
-        codec->thread_count = settings.threads;
-        if (format->oformat->flags & AVFMT_GLOBALHEADER)
-            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(codec->priv_data, "profile", settings.profile.toLatin1().constData(), 0);
-        av_opt_set(codec->priv_data, "preset", settings.preset.toLatin1().constData(), 0);
-        if ((result = avcodec_open2(codec, encoder, nullptr)) < 0)
-            return fail(QStringLiteral("The H.264 encoder does not open"), result);
         stream = avformat_new_stream(format, nullptr);
-        if (!stream || avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
+        if (!stream) {
             error = QStringLiteral("The movie's video track cannot be made");
             return false;
         }
-        stream->time_base = codec->time_base;
-        stream->avg_frame_rate = codec->framerate;
+        H264Encoder::Settings wanted;
+        wanted.frameSize = QSize(settings.frameSize.width() & ~1, settings.frameSize.height() & ~1); // 4:2:0
+        wanted.framesPerSecond = settings.framesPerSecond;
+        wanted.averageBitRate = settings.averageBitRate;
+        wanted.profile = settings.profile;
+        wanted.preset = settings.preset;
+        wanted.threads = settings.threads;
+        wanted.globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
+        if (!codec->open(wanted, stream->codecpar, &error))
+            return false;
+        timeBase = AVRational{1, settings.framesPerSecond};
+        stream->time_base = timeBase;
+        stream->avg_frame_rate = AVRational{settings.framesPerSecond, 1};
         if ((result = avio_open(&format->pb, path.constData(), AVIO_FLAG_WRITE)) < 0)
             return fail(QStringLiteral("The file %1 cannot be written").arg(settings.path), result);
         AVDictionary *options = nullptr;
@@ -104,10 +94,11 @@ struct MovieWriter::Encoder {
             return fail(QStringLiteral("The movie header cannot be written"), result);
         headerWritten = true;
         picture = av_frame_alloc();
-        packet = av_packet_alloc();
-        picture->format = codec->pix_fmt;
-        picture->width = codec->width;
-        picture->height = codec->height;
+        if (!picture)
+            return fail(QStringLiteral("No memory for a picture"), AVERROR(ENOMEM));
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = wanted.frameSize.width();
+        picture->height = wanted.frameSize.height();
         if ((result = av_frame_get_buffer(picture, 0)) < 0)
             return fail(QStringLiteral("No memory for a picture"), result);
         return true;
@@ -118,8 +109,8 @@ struct MovieWriter::Encoder {
         const QImage frame = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                                  ? image
                                  : image.convertToFormat(QImage::Format_RGB32);
-        scaler = sws_getCachedContext(scaler, frame.width(), frame.height(), AV_PIX_FMT_BGRA, codec->width,
-                                      codec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, frame.width(), frame.height(), AV_PIX_FMT_BGRA, picture->width,
+                                      picture->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
             error = QStringLiteral("A %1×%2 frame cannot be converted").arg(frame.width()).arg(frame.height());
             return false;
@@ -136,24 +127,15 @@ struct MovieWriter::Encoder {
     // Encodes the converted picture at `index` (nothing: drains the encoder).
     bool encode(std::optional<qint64> index)
     {
-        int result = 0;
-        if (index) {
+        if (index)
             picture->pts = *index;
-            result = avcodec_send_frame(codec, picture);
-        } else {
-            result = avcodec_send_frame(codec, nullptr);
-        }
-        if (result < 0)
-            return fail(QStringLiteral("The encoder refused a frame"), result);
-        while ((result = avcodec_receive_packet(codec, packet)) == 0) {
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        const auto write = [this](AVPacket *packet) {
+            av_packet_rescale_ts(packet, timeBase, stream->time_base);
             packet->stream_index = stream->index;
-            if ((result = av_interleaved_write_frame(format, packet)) < 0)
-                return fail(QStringLiteral("The movie cannot be written"), result);
-        }
-        if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-            return fail(QStringLiteral("The encoder failed"), result);
-        return true;
+            const int result = av_interleaved_write_frame(format, packet);
+            return result >= 0 || fail(QStringLiteral("The movie cannot be written"), result);
+        };
+        return codec->encode(index ? picture : nullptr, write, &error);
     }
 
     bool close()

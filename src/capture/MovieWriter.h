@@ -14,9 +14,10 @@
 
 namespace kelvo {
 
-// Writes frames into an MP4 file with FFmpeg: H.264 (libx264) at a constant frame rate, the index
-// at the front of the file. Everything heavy (opening the encoder, converting, encoding, writing)
-// runs on the writer's own thread; callers only hand frames over.
+// Writes frames into an MP4 file with FFmpeg's muxer: H.264 (from the encoder the library was
+// built with, H264Encoder) at a constant frame rate, the index at the front of the file.
+// Everything heavy (opening the encoder, converting, encoding, writing) runs on the writer's own
+// thread; callers only hand frames over.
 //
 // Frames are placed on the constant-rate timeline by the time they were taken, counted from the
 // start time: a late frame fills the slots it missed with the previous picture, a second frame
@@ -30,7 +31,7 @@ public:
         int framesPerSecond = 30;
         qint64 averageBitRate = 1998848;
         QString profile = QStringLiteral("main");
-        QString preset = QStringLiteral("superfast"); // x264's speed: keeps 640×480 above twice real time on one core
+        QString preset = QStringLiteral("superfast"); // libx264's speed (OpenH264 has none): keeps 640×480 above twice real time on one core
         int threads = 1;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;

@@ -16,6 +16,23 @@ if [ -n "$stray" ]; then
   exit 1
 fi
 
+# The licence and the third-party notices come with the library, and the package metadata names
+# the licence and the encoder the library was built with.
+for notice in LICENSE THIRD_PARTY.md; do
+  [ -s "$prefix/share/doc/kelvo/$notice" ] || { echo "not installed: share/doc/kelvo/$notice" >&2; exit 1; }
+done
+pc=$(find "$prefix" -name kelvo.pc | head -n 1)
+grep -qx 'License: Apache-2.0' "$pc" || { echo "kelvo.pc names no licence" >&2; exit 1; }
+config=$(find "$prefix" -name KelvoConfig.cmake | head -n 1)
+grep -q 'set(Kelvo_LICENSE "Apache-2.0")' "$config" || { echo "KelvoConfig.cmake names no licence" >&2; exit 1; }
+encoder=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=encoder kelvo)
+case "$encoder" in
+  x264 | openh264) grep -q "set(Kelvo_ENCODER \"$encoder\")" "$config" ||
+    { echo "KelvoConfig.cmake and kelvo.pc disagree on the encoder" >&2; exit 1; } ;;
+  *) echo "kelvo.pc names no encoder (\"$encoder\")" >&2; exit 1 ;;
+esac
+echo "installed library: licence Apache-2.0, encoder $encoder"
+
 # The library exports the host-facing types only: every kelvo:: name it exports appears in the
 # installed headers.
 lib=$(find "$prefix" -name 'libkelvo.so' | head -n 1)
