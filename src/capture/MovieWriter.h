@@ -31,8 +31,8 @@ public:
         int framesPerSecond = 30;
         qint64 averageBitRate = 1998848;
         QString profile = QStringLiteral("main");
-        QString preset = QStringLiteral(
-            "superfast"); // libx264's speed (OpenH264 has none): keeps 640×480 above twice real time on one core
+        // libx264's speed (OpenH264 has none): keeps 640×480 above twice real time on one core
+        QString preset = QStringLiteral("superfast");
         int threads = 1;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;
