@@ -22,8 +22,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char *lockName = "lock";
-
 std::mutex folderMutex;
 QString ownFolder; // this process's folder, once made
 QString ownRoot;   // the root it was made in
@@ -59,19 +57,25 @@ bool makePrivateDirectory(const QString &path, QString *error)
     return ok;
 }
 
-// Whether a live process holds the folder's lock. A folder without one is being made, or was
-// left half made: only an old one counts as abandoned.
+// Whether a live process holds the folder's lock.
 bool isHeld(const QString &folder)
 {
-    const QByteArray lock = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(lockName));
-    const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && info.st_mtime > ::time(nullptr) - 60;
-    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true; // not a folder of ours to judge
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+}
+
+// Whether `fd` is still the folder at `path` (a sweep may delete a folder between its making and
+// its locking).
+bool isStillAt(int fd, const QByteArray &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -102,23 +106,24 @@ QString ClipDirectory::path(QString *error)
     if (root.isEmpty())
         reason = QStringLiteral("there is no temporary directory");
     else if (makePrivateDirectory(root, &reason)) {
-        QByteArray folder = QFile::encodeName(root + QStringLiteral("/XXXXXX"));
-        if (!::mkdtemp(folder.data())) { // mode 0700
-            reason = QStringLiteral("no folder can be made in %1: %2").arg(root, systemError());
-        } else {
-            const QByteArray lockPath = folder + '/' + lockName;
-            const int fd = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // The folder itself is the lock: flock() on its descriptor, held for the process's life.
+        for (int attempt = 0; attempt < 4 && ownFolder.isEmpty(); ++attempt) {
+            QByteArray folder = QFile::encodeName(root + QStringLiteral("/XXXXXX"));
+            if (!::mkdtemp(folder.data())) { // mode 0700
+                reason = QStringLiteral("no folder can be made in %1: %2").arg(root, systemError());
+                break;
+            }
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !isStillAt(fd, folder)) {
                 reason =
                     QStringLiteral("the folder %1 cannot be locked: %2").arg(QFile::decodeName(folder), systemError());
                 if (fd >= 0)
                     ::close(fd);
-                QDir(QFile::decodeName(folder)).removeRecursively();
-            } else {
-                ownLock = fd;
-                ownFolder = QFile::decodeName(folder);
-                ownRoot = root;
+                continue;
             }
+            ownLock = fd;
+            ownFolder = QFile::decodeName(folder);
+            ownRoot = root;
         }
     }
     if (ownFolder.isEmpty()) {

@@ -10,9 +10,9 @@ namespace kelvo {
 //
 // The root is <XDG_RUNTIME_DIR>/kelvo-clips, else <temporary directory>/kelvo-clips-<uid>: a
 // directory of this user's with mode 0700 (one of another user's, or a link, is refused). Each
-// process records into a folder of its own below it (mode 0700), which it holds by a lock on the
-// folder's "lock" file for as long as it lives. A folder whose lock nobody holds belongs to a
-// process that is gone (a crash, a kill): sweep() deletes it with the clips in it.
+// process records into a folder of its own below it (mode 0700), which it keeps locked (flock on
+// the folder) for as long as it lives. A folder that nobody holds locked belongs to a process
+// that is gone (a crash, a kill): sweep() deletes it with the clips in it.
 class ClipDirectory {
 public:
     // The root as the environment names it; empty when there is no temporary directory.

@@ -98,15 +98,15 @@ TEST(ClipDirectoryTest, WhatAKilledProcessLeftIsGoneAtTheNextRecorderStartAndALi
         ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
         clip.write("a face");
         clip.close();
-        // One process that holds the lock (flock(1) on its own descriptor, then sleep in its place).
+        // A process that holds its folder locked: flock(1) on a descriptor of it, then sleep in
+        // its place, keeping the descriptor.
         other->process.start(QStringLiteral("sh"),
-                             {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\" && %1 9 && exec sleep 60").arg(flock),
-                              QDir(other->folder).filePath(QStringLiteral("lock"))});
+                             {QStringLiteral("-c"),
+                              QStringLiteral("exec 9<\"$0\" && %1 9 && echo locked && exec sleep 60").arg(flock),
+                              other->folder});
         ASSERT_TRUE(other->process.waitForStarted());
+        ASSERT_TRUE(test::waitUntil([&] { return other->process.readAllStandardOutput().contains("locked"); }));
     }
-    ASSERT_TRUE(
-        test::waitUntil([&] { return QFileInfo::exists(QDir(killed.folder).filePath(QStringLiteral("lock"))); }));
-    test::spin(std::chrono::milliseconds(200)); // both hold their locks now
     killed.process.kill();
     ASSERT_TRUE(killed.process.waitForFinished());
 
