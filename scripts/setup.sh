@@ -11,6 +11,7 @@ packages=(
   libqt6svg6 qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libturbojpeg0-dev libopenh264-dev
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libopencv-objdetect-dev libopencv-imgproc-dev libopencv-core-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

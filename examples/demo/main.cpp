@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCameraDevice>
 #include <QLoggingCategory>
+#include <QMediaDevices>
 #include <QTextStream>
 #include <QTimer>
 
@@ -93,7 +95,8 @@ int main(int argc, char *argv[])
         QStringLiteral("SCENARIO"));
     const QCommandLineOption cameraOption(
         QStringLiteral("camera"),
-        QStringLiteral("The camera: auto (default: a real one, else the virtual camera), qt, virtual, virtual:<file>."),
+        QStringLiteral("The camera: auto (default: a real one, else the virtual camera), qt (a real one only), "
+                       "virtual, virtual:<local file>."),
         QStringLiteral("CHOICE"));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("Let a scripted user run the verification and exit."));
@@ -159,10 +162,14 @@ int main(int argc, char *argv[])
         return app.exec();
 
     // Headless: a scripted user, one line per screen, the outcome, and the exit code.
-    out() << "Camera: "
-          << (qEnvironmentVariableIsEmpty("KELVO_CAMERA") ? QStringLiteral("auto")
-                                                          : qEnvironmentVariable("KELVO_CAMERA"))
-          << ", display: " << QGuiApplication::platformName() << Qt::endl;
+    const QString camera =
+        qEnvironmentVariableIsEmpty("KELVO_CAMERA") ? QStringLiteral("auto") : qEnvironmentVariable("KELVO_CAMERA");
+    out() << "Camera: " << camera;
+    // The SDK falls back to its virtual camera (in the builds that have one) when Qt lists none.
+    if (camera.startsWith(QLatin1String("virtual"))
+        || (camera == QLatin1String("auto") && QMediaDevices::videoInputs().isEmpty()))
+        out() << " (the virtual camera: it films a picture, not a person)";
+    out() << ", display: " << QGuiApplication::platformName() << Qt::endl;
     ScriptedUser user(watcher);
     QObject::connect(watcher, &ScreenWatcher::screenChanged, &app, [watcher](const Screen &screen) {
         if (screen.isEmpty())

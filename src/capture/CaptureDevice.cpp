@@ -2,7 +2,9 @@
 #include "capture/CaptureDevice.h"
 
 #include "capture/QtCameraSource.h"
+#if KELVO_VIRTUAL_CAMERA
 #include "capture/VirtualCamera.h"
+#endif
 #include "core/Log.h"
 #include "core/Settings.h"
 
@@ -54,6 +56,7 @@ QString CaptureDevice::cameraChoice()
 
 std::shared_ptr<CaptureDevice> CaptureDevice::virtualCamera(CaptureDevicePosition position, const QString &scene)
 {
+#if KELVO_VIRTUAL_CAMERA
     std::shared_ptr<CaptureDevice> device(new CaptureDevice);
     device->m_kind = Kind::virtualCamera;
     device->m_uniqueID = QStringLiteral("virtual:") + scene;
@@ -61,6 +64,16 @@ std::shared_ptr<CaptureDevice> CaptureDevice::virtualCamera(CaptureDevicePositio
     device->m_position = position;
     device->m_scene = scene;
     return device;
+#else
+    Q_UNUSED(position)
+    Q_UNUSED(scene)
+    return nullptr;
+#endif
+}
+
+bool CaptureDevice::hasVirtualCamera()
+{
+    return KELVO_VIRTUAL_CAMERA;
 }
 
 std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType, CaptureDevicePosition position,
@@ -69,13 +82,19 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType,
     if (mediaType != MediaType::video)
         return nullptr;
     const QString choice = cameraChoice();
+    const bool known = choice == QLatin1String("qt") || choice == QLatin1String("auto");
+    if (!known && !hasVirtualCamera()) {
+        // A build for people to use films real cameras only, whatever the choice says.
+        qCWarning(kelvoLog).noquote() << "Camera choice" << choice << "- this build films real cameras only";
+        return nullptr;
+    }
     if (choice == QLatin1String("virtual"))
         return virtualCamera(position, defaultScene);
     if (choice.startsWith(QLatin1String("virtual:"))) {
         const QString scene = choice.mid(8);
         return virtualCamera(position, scene.isEmpty() ? defaultScene : scene);
     }
-    if (choice == QLatin1String("qt") || choice == QLatin1String("auto")) {
+    if (known) {
         if (const std::optional<QCameraDevice> camera = qtCamera(position)) {
             std::shared_ptr<CaptureDevice> device(new CaptureDevice);
             device->m_kind = Kind::camera;
@@ -93,10 +112,17 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType,
 std::unique_ptr<CameraSource> CaptureDevice::makeSource(QString *error) const
 {
     if (m_kind == Kind::virtualCamera) {
+#if KELVO_VIRTUAL_CAMERA
         auto camera = std::make_unique<VirtualCamera>(m_scene);
         if (!camera->isValid(error))
             return nullptr;
+        consoleLine(QStringLiteral("Camera: the virtual camera films %1 - a picture, not a camera").arg(m_scene));
         return camera;
+#else
+        if (error)
+            *error = QStringLiteral("This build has no virtual camera.");
+        return nullptr;
+#endif
     }
     for (const QCameraDevice &camera : QMediaDevices::videoInputs()) {
         if (QString::fromUtf8(camera.id()) == m_uniqueID)

@@ -15,12 +15,15 @@ enum class MediaType { video, audio };
 // A camera the capture session can film with: a real one (Qt Multimedia) or the virtual camera.
 //
 // Which one is chosen: the environment variable KELVO_CAMERA, else the setting "KelvoCamera",
-// else "auto":
+// else "auto". The virtual camera exists only in builds made with KELVO_VIRTUAL_CAMERA
+// (development, tests, the demo); without it "auto" finds real cameras only, and any other choice
+// than "qt" or "auto" gives no camera:
 //   auto                  a real camera when Qt Multimedia lists one, else the virtual camera
 //   qt                    a real camera only (none: no device, so the camera is unavailable)
 //   virtual               the virtual camera filming its default scene: the face portrait for
 //                         the recorder, the signature sheet for the photo picker
 //   virtual:<file>        the virtual camera filming that picture, or playing that clip in a loop
+//                         (a local file only: no URL reaches FFmpeg)
 //   virtual:empty         the virtual camera filming an empty scene: no face in any frame
 // The virtual camera moves gently and adds sensor noise, so no two of its frames are equal.
 class CaptureDevice {
@@ -41,7 +44,10 @@ public:
     // The current choice as written ("auto" when nothing is set).
     static QString cameraChoice();
 
+    // The virtual camera filming `scene`; nothing in a build without it.
     static std::shared_ptr<CaptureDevice> virtualCamera(CaptureDevicePosition position, const QString &scene);
+    // Whether this build has the virtual camera (KELVO_VIRTUAL_CAMERA).
+    static bool hasVirtualCamera();
 
     Kind kind() const { return m_kind; }
     QString uniqueID() const { return m_uniqueID; }

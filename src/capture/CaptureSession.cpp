@@ -11,8 +11,14 @@
 
 #include <condition_variable>
 #include <thread>
+#include <utility>
 
 namespace kelvo {
+
+namespace {
+// How often the frame thread looks at the watchdog when no frame wakes it.
+constexpr std::chrono::milliseconds watchdogTick{100};
+} // namespace
 
 std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::create(std::shared_ptr<CaptureDevice> device, QString *error)
 {
@@ -99,8 +105,28 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
     std::atomic<quint64> delivered{0};
     std::atomic<quint64> dropped{0};
 
-    void deliver(const QImage &frame, qint64 timestampUs)
+    // The watchdog: frames of the current camera only (a stopped camera's late frames are dropped),
+    // the time of the last one, and whether the camera is silent.
+    std::atomic<quint64> generation{0};
+    std::atomic<bool> watching{false};
+    std::atomic<bool> silent{false};
+    std::atomic<qint64> lastFrameAt{0};
+    std::atomic<qint64> frameTimeoutUs{qint64(std::chrono::microseconds(defaultFrameTimeout).count())};
+    bool reopen = false;           // under mutex: startRunning() on a silent camera opens it anew
+    SilenceHandler silenceHandler; // under mutex
+
+    void deliver(quint64 cameraGeneration, const QImage &frame, qint64 timestampUs)
     {
+        if (cameraGeneration != generation)
+            return;
+        lastFrameAt = captureClock();
+        if (silent.exchange(false)) {
+            {
+                std::lock_guard lock(mutex);
+                lastError.clear();
+            }
+            consoleLine(QStringLiteral("Camera: pictures are coming again"));
+        }
         {
             std::lock_guard lock(frameMutex);
             if (!pending.isNull())
@@ -112,6 +138,34 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
         wake.notify_one();
     }
 
+    // Called by the frame thread between frames and at least every watchdogTick.
+    void watch()
+    {
+        if (!watching || silent || captureClock() - lastFrameAt < frameTimeoutUs)
+            return;
+        QList<std::shared_ptr<MovieFileOutput>> recorders;
+        SilenceHandler handler;
+        const QString error =
+            QStringLiteral("The camera sent no picture for %1 s.").arg(double(frameTimeoutUs) / 1e6, 0, 'g', 3);
+        {
+            std::lock_guard lock(mutex);
+            if (!running || silent.exchange(true))
+                return;
+            lastError = error;
+            for (const std::shared_ptr<MovieFileOutput> &output : std::as_const(outputs)) {
+                if (output->isRecording())
+                    recorders.append(output);
+            }
+            handler = silenceHandler;
+        }
+        consoleLine(QStringLiteral("Camera error: ") + error);
+        bool stopped = false;
+        for (const std::shared_ptr<MovieFileOutput> &output : std::as_const(recorders))
+            stopped = output->abandonRecording() || stopped;
+        if (handler)
+            MainQueue::post([handler, stopped] { handler(stopped); });
+    }
+
     void runFrames()
     {
         while (true) {
@@ -119,9 +173,14 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
             qint64 time = 0;
             {
                 std::unique_lock lock(frameMutex);
-                wake.wait(lock, [this] { return quit || !pending.isNull(); });
+                const bool woken = wake.wait_for(lock, watchdogTick, [this] { return quit || !pending.isNull(); });
                 if (quit)
                     return;
+                if (!woken) {
+                    lock.unlock();
+                    watch();
+                    continue;
+                }
                 frame = std::move(pending);
                 pending = QImage();
                 time = pendingTime;
@@ -139,6 +198,7 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
                         sinks.append(sink);
                 }
             }
+            watch();
             // A preview and a recording that turn the frame alike share the work.
             QHash<int, QImage> turned;
             const auto apply = [&](const CaptureConnection &connection) {
@@ -168,6 +228,7 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
         std::shared_ptr<CaptureDevice> device;
         QSize size;
         bool run = false;
+        bool reopenNow = false;
         {
             std::lock_guard lock(mutex);
             run = running && !inputs.isEmpty();
@@ -175,21 +236,32 @@ struct CaptureSession::Private : std::enable_shared_from_this<Private> {
                 device = inputs.first()->device();
                 size = presetSize(preset);
             }
+            reopenNow = std::exchange(reopen, false);
         }
         std::lock_guard sourceLock(sourceMutex);
-        if (source && (!run || device != sourceDevice || size != sourceSize)) {
+        if (source && (!run || reopenNow || device != sourceDevice || size != sourceSize)) {
+            ++generation; // what the old camera still sends is dropped
             source->stop();
             source.reset();
             sourceDevice.reset();
         }
-        if (!run || source)
+        if (!run) {
+            watching = false;
             return;
+        }
+        if (source)
+            return;
+        // A camera that cannot be opened counts as silent too, once the time-out has passed.
+        silent = false;
+        lastFrameAt = captureClock();
+        watching = true;
         QString error;
         std::unique_ptr<CameraSource> camera = device->makeSource(&error);
         const std::weak_ptr<Private> weak = weak_from_this();
-        if (camera && camera->start(size, [weak](const QImage &frame, qint64 time) {
+        const quint64 cameraGeneration = ++generation;
+        if (camera && camera->start(size, [weak, cameraGeneration](const QImage &frame, qint64 time) {
                 if (const std::shared_ptr<Private> self = weak.lock())
-                    self->deliver(frame, time);
+                    self->deliver(cameraGeneration, frame, time);
             })) {
             source = std::move(camera);
             sourceDevice = device;
@@ -231,6 +303,8 @@ CaptureSession::~CaptureSession()
     }
     {
         std::lock_guard sourceLock(d->sourceMutex);
+        ++d->generation;
+        d->watching = false;
         if (d->source)
             d->source->stop();
         d->source.reset();
@@ -393,6 +467,7 @@ void CaptureSession::startRunning()
     {
         std::lock_guard lock(d->mutex);
         d->running = true;
+        d->reopen = d->reopen || d->silent;
     }
     d->syncSourceOnGuiThread();
 }
@@ -426,6 +501,27 @@ quint64 CaptureSession::deliveredFrames() const
 quint64 CaptureSession::droppedFrames() const
 {
     return d->dropped;
+}
+
+std::chrono::milliseconds CaptureSession::frameTimeout() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(d->frameTimeoutUs));
+}
+
+void CaptureSession::setFrameTimeout(std::chrono::milliseconds timeout)
+{
+    d->frameTimeoutUs = std::chrono::microseconds(std::max(timeout, std::chrono::milliseconds(1))).count();
+}
+
+bool CaptureSession::isCameraSilent() const
+{
+    return d->silent;
+}
+
+void CaptureSession::setSilenceHandler(SilenceHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->silenceHandler = std::move(handler);
 }
 
 } // namespace kelvo

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -57,8 +59,17 @@ private:
 // frames go through a frame thread of the session's own (never the GUI thread) to every preview
 // and output. Configuration may come from any thread; a camera that needs the GUI thread is
 // started there.
+//
+// A camera that stops sending pictures (unplugged, busy, broken) says nothing: Qt Multimedia
+// reports no error, the frames simply stop. So the session watches them: when a camera input has
+// sent no frame for frameTimeout() while running, the camera counts as silent: lastError says so,
+// a running recording is abandoned (its file deleted, its delegate told that the camera is not
+// available) and the silence handler runs on the main queue. The first frame that comes again
+// ends the silence; startRunning() on a silent session opens the camera anew.
 class CaptureSession {
 public:
+    static constexpr std::chrono::milliseconds defaultFrameTimeout{3000};
+
     CaptureSession();
     ~CaptureSession();
     CaptureSession(const CaptureSession &) = delete;
@@ -98,6 +109,15 @@ public:
     // next one came before it was done.
     quint64 deliveredFrames() const;
     quint64 droppedFrames() const;
+
+    std::chrono::milliseconds frameTimeout() const;
+    void setFrameTimeout(std::chrono::milliseconds timeout);
+    // Whether the camera has been silent for the frame time-out; lock-free, from any thread.
+    bool isCameraSilent() const;
+    // Runs on the main queue each time the camera falls silent; `recordingStopped` tells whether
+    // a recording was abandoned for it (its delegate has heard of that already).
+    using SilenceHandler = std::function<void(bool recordingStopped)>;
+    void setSilenceHandler(SilenceHandler handler);
 
 private:
     struct Private;

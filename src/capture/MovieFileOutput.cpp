@@ -2,10 +2,13 @@
 #include "capture/MovieFileOutput.h"
 
 #include "capture/CameraSource.h"
+#include "capture/CaptureSession.h"
 #include "capture/MovieWriter.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
+
+#include <QFile>
 
 namespace kelvo {
 
@@ -77,11 +80,8 @@ QUrl MovieFileOutput::outputFileURL() const
     return m_outputFileURL;
 }
 
-void MovieFileOutput::report(const QUrl &url, WeakRecordingDelegate delegate, std::optional<QString> failure)
+void MovieFileOutput::report(const QUrl &url, WeakRecordingDelegate delegate, std::optional<Error> error)
 {
-    std::optional<Error> error;
-    if (failure)
-        error = Error(CustomError(LocalizeStrings::CommonStrings::unknownError()));
     MainQueue::post([self = shared_from_this(), url, delegate, error] {
         if (FileOutputRecordingDelegate *target = delegate.get())
             target->fileOutput(self.get(), url, self->connections(), error);
@@ -92,6 +92,7 @@ void MovieFileOutput::startRecording(const QUrl &outputFileURL, FileOutputRecord
 {
     const WeakRecordingDelegate delegate(recordingDelegate);
     std::optional<QString> refusal;
+    bool cameraSilent = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_writer)
@@ -102,6 +103,8 @@ void MovieFileOutput::startRecording(const QUrl &outputFileURL, FileOutputRecord
             refusal = QStringLiteral("A recording needs a local file, not %1").arg(outputFileURL.toString());
         else if (m_cameraSize.isEmpty())
             refusal = QStringLiteral("The camera has no frame size");
+        else if ((cameraSilent = m_session->isCameraSilent()))
+            refusal = QStringLiteral("The camera sends no pictures");
         if (!refusal) {
             MovieWriter::Settings settings;
             settings.path = outputFileURL.toLocalFile();
@@ -115,8 +118,34 @@ void MovieFileOutput::startRecording(const QUrl &outputFileURL, FileOutputRecord
     }
     if (refusal) {
         consoleLine(QStringLiteral("Recording failed: ") + *refusal);
-        report(outputFileURL, delegate, refusal);
+        report(outputFileURL, delegate,
+               Error(CustomError(cameraSilent ? LocalizeStrings::CommonStrings::cameraIsNotAvailable()
+                                              : LocalizeStrings::CommonStrings::unknownError())));
     }
+}
+
+bool MovieFileOutput::abandonRecording()
+{
+    std::shared_ptr<MovieWriter> writer;
+    QUrl url;
+    WeakRecordingDelegate delegate;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_writer)
+            return false;
+        writer = std::move(m_writer);
+        url = m_outputFileURL;
+        delegate = m_delegate;
+    }
+    consoleLine(QStringLiteral("Recording failed: the camera sends no pictures"));
+    // A clip with a gap where the camera went quiet is no use to anyone: it goes, whole.
+    writer->finish(captureClock(), [self = shared_from_this(), url, delegate,
+                                    writer](const std::optional<QString> &) mutable {
+        QFile::remove(url.toLocalFile());
+        self->report(url, delegate, Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable())));
+        MainQueue::post([writer = std::move(writer)] {});
+    });
+    return true;
 }
 
 void MovieFileOutput::stopRecording()
@@ -135,7 +164,10 @@ void MovieFileOutput::stopRecording()
     // The writer lives until its completion has run; then the main queue lets it go.
     writer->finish(captureClock(),
                    [self = shared_from_this(), url, delegate, writer](const std::optional<QString> &error) mutable {
-                       self->report(url, delegate, error);
+                       std::optional<Error> failure;
+                       if (error)
+                           failure = Error(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+                       self->report(url, delegate, failure);
                        MainQueue::post([writer = std::move(writer)] {});
                    });
 }

@@ -61,12 +61,15 @@ public:
     VideoSettings outputSettings(CaptureConnection *connection) const;
 
     // Starts writing the frames that arrive from now on into `outputFileURL` (a local file).
-    // A recording that cannot start (no session, no connection, already recording) is reported
-    // to the delegate at once, with an error.
+    // A recording that cannot start (no session, no connection, already recording, a silent
+    // camera) is reported to the delegate at once, with an error.
     void startRecording(const QUrl &outputFileURL, FileOutputRecordingDelegate *recordingDelegate);
     // Ends the recording; the delegate hears of the finished file once it is written. Nothing
     // happens when no recording is running.
     void stopRecording();
+    // Ends the recording because the camera fell silent: the file is deleted and the delegate
+    // hears that the camera is not available. False when no recording was running.
+    bool abandonRecording();
     bool isRecording() const;
     QUrl outputFileURL() const;
 
@@ -79,7 +82,7 @@ public:
 
 private:
     MovieFileOutput();
-    void report(const QUrl &url, WeakRecordingDelegate delegate, std::optional<QString> failure);
+    void report(const QUrl &url, WeakRecordingDelegate delegate, std::optional<Error> error);
 
     mutable std::mutex m_mutex;
     CaptureSession *m_session = nullptr;

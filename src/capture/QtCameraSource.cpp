@@ -40,9 +40,11 @@ bool QtCameraSource::start(QSize frameSize, FrameHandler handler)
         m_camera->setCameraFormat(best);
     m_session = std::make_unique<QMediaCaptureSession>();
     m_sink = std::make_unique<QVideoSink>();
-    m_session->setCamera(m_camera.get());
-    m_session->setVideoSink(m_sink.get());
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &QtCameraSource::deliver, Qt::DirectConnection);
+    // The sink first: a camera joined before its sink can stall after the first frame (Qt 6.4's
+    // GStreamer backend).
+    m_session->setVideoSink(m_sink.get());
+    m_session->setCamera(m_camera.get());
     m_camera->start();
     if (m_camera->error() != QCamera::NoError) {
         m_error = m_camera->errorString();
@@ -54,14 +56,16 @@ bool QtCameraSource::start(QSize frameSize, FrameHandler handler)
 
 void QtCameraSource::stop()
 {
-    if (m_camera)
-        m_camera->stop();
+    // The handler goes first: the camera keeps sending frames for a while after its stop(), and
+    // none of them may reach the handler once this returns.
     if (m_sink)
         disconnect(m_sink.get(), nullptr, this, nullptr);
     {
         std::lock_guard lock(m_handlerMutex);
         m_handler = nullptr;
     }
+    if (m_camera)
+        m_camera->stop();
     m_session.reset();
     m_sink.reset();
     m_camera.reset();

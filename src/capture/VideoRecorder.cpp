@@ -2,12 +2,13 @@
 #include "capture/VideoRecorder.h"
 
 #include "capture/CameraPermission.h"
+#include "capture/ClipDirectory.h"
 #include "capture/RandomString.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <mutex>
 
@@ -143,10 +144,19 @@ VideoRecorder::VideoRecorder(VideoPreviewLayer *previewLayer, std::shared_ptr<Ca
     // front camera.
     m_previewLayer->connection()->setVideoOrientation(videoOrientation);
     m_previewLayer->connection()->setVideoMirrored(cameraPosition == CaptureDevicePosition::front);
+    // A camera that falls silent while only the preview runs is the camera error the person
+    // sees (a recording it stops reports so itself).
+    m_captureSession->setSilenceHandler([recorder = QPointer<VideoRecorder>(this)](bool recordingStopped) {
+        if (recorder && !recordingStopped)
+            recorder->report(QUrl(), CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()));
+    });
+    // What processes that are gone left behind goes before this one records anything.
+    ClipDirectory::sweep();
 }
 
 VideoRecorder::~VideoRecorder()
 {
+    m_captureSession->setSilenceHandler(nullptr);
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->alive = false;
@@ -207,21 +217,23 @@ void VideoRecorder::startRecording()
     FileOutputRecordingDelegate *recordingDelegate = m_delegate.get();
     if (!recordingDelegate)
         return;
-    // Without a usable temporary directory QDir::tempPath() is empty, and the clip would land in
-    // the working directory, where nothing ever deletes it: nothing is recorded instead.
-    const QString directory = QDir::tempPath();
-    if (directory.isEmpty()) {
-        consoleLine(QStringLiteral("Recording failed: there is no temporary directory"));
+    // The clip goes into this process's private folder, never where others could read it; when
+    // none can be made, nothing is recorded.
+    const QString clip = ClipDirectory::createClip();
+    if (clip.isEmpty()) {
         report(QUrl(), CustomError(LocalizeStrings::CommonStrings::unknownError()));
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(QDir(directory).filePath(randomString(12) + QStringLiteral(".mp4")));
+    const QUrl url = QUrl::fromLocalFile(clip);
     const std::shared_ptr<MovieFileOutput> output = movieFileOutput();
     if (!output) {
+        QFile::remove(clip);
         reportMissingOutput(url);
         return;
     }
     output->startRecording(url, recordingDelegate);
+    if (!output->isRecording() || output->outputFileURL() != url)
+        QFile::remove(clip); // refused: the delegate hears why, and no empty file stays behind
 }
 
 void VideoRecorder::stopRecording()

@@ -19,7 +19,9 @@ namespace kelvo {
 
 // The recorder screen's camera: a capture session with one camera input and one movie output, a
 // preview layer showing it, and recordings into "<12 random letters and digits>.mp4" in the
-// temporary directory, delivered to the delegate on the main queue.
+// process's private clip folder (ClipDirectory), delivered to the delegate on the main queue. A
+// camera that falls silent during the preview reaches the delegate as a failed recording without
+// a file (the camera error); what processes that are gone left behind is swept on construction.
 //
 // Setting the delegate or the camera quality configures the session, provided the camera is
 // authorised; while the permission is not determined the first configuration asks for it, and
@@ -60,7 +62,7 @@ public:
     void startPreview() override;
     void stopPreview() override;
 
-    // Records into a new temporary file. Without a delegate nothing happens; without a movie
+    // Records into a new clip file (mode 0600). Without a delegate nothing happens; without a movie
     // output (camera not authorised yet) the delegate hears of a failed recording.
     void startRecording();
     // Ends the recording; the delegate receives the file. Without a movie output the delegate

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "capture/VirtualCamera.h"
 
+// Only builds made for development, tests and the demo have the virtual camera.
+#if KELVO_VIRTUAL_CAMERA
+
 #include "core/Log.h"
 
 extern "C" {
@@ -10,6 +13,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -49,8 +53,13 @@ public:
             m_copy->flush();
             local = m_copy->fileName();
         }
-        if (avformat_open_input(&m_format, local.toLocal8Bit().constData(), nullptr, nullptr) < 0
-            || avformat_find_stream_info(m_format, nullptr) < 0) {
+        // Local files only: no URL, and no playlist that names one, reaches FFmpeg's network code.
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const QByteArray url = "file:" + QFile::encodeName(QFileInfo(local).absoluteFilePath());
+        const int opened = avformat_open_input(&m_format, url.constData(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0 || avformat_find_stream_info(m_format, nullptr) < 0) {
             m_error = QStringLiteral("The clip %1 cannot be opened.").arg(path);
             return;
         }
@@ -310,3 +319,5 @@ void VirtualCamera::stop()
 }
 
 } // namespace kelvo
+
+#endif // KELVO_VIRTUAL_CAMERA

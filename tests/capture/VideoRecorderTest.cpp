@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "capture/CameraPermission.h"
+#include "capture/ClipDirectory.h"
 #include "capture/RandomString.h"
 #include "capture/VideoRecorder.h"
 
@@ -171,7 +172,7 @@ TEST_F(VideoRecorderTest, ANewCameraQualityReplacesTheMovieOutputAndStillRecords
     QFile::remove(call.url.toLocalFile());
 }
 
-TEST_F(VideoRecorderTest, RecordsIntoTwelveRandomCharactersDotMp4InTheTemporaryDirectory)
+TEST_F(VideoRecorderTest, RecordsIntoTwelveRandomCharactersDotMp4InTheProcesssClipFolder)
 {
     FinishedRecordings delegate;
     VideoRecorder recorder(CaptureDevicePosition::front, SessionPreset::medium);
@@ -186,7 +187,7 @@ TEST_F(VideoRecorderTest, RecordsIntoTwelveRandomCharactersDotMp4InTheTemporaryD
         const QFileInfo file(delegate.calls.last().url.toLocalFile());
         EXPECT_FALSE(delegate.calls.last().error.has_value());
         EXPECT_TRUE(file.exists());
-        EXPECT_EQ(file.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(file.absolutePath(), ClipDirectory::path());
         EXPECT_TRUE(recordingName.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
         names.append(file.fileName());
         QFile::remove(file.absoluteFilePath());

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Installs the build, builds the host project against the install and runs it.
-#   check-package.sh <build dir> <work dir> <host project> <kelvo-devserver> [generator]
+# Builds and installs the SDK as it ships (a build that asks for no development facility, so
+# without the virtual camera), builds the host project against the install and runs it on the
+# test camera.
+#   check-package.sh <source dir> <work dir> <host project> <kelvo-devserver> <generator> <test camera's plugin folder>
 set -euo pipefail
-build=$1 work=$2 host=$3 devserver=$4 generator=${5:-Ninja}
+source=$1 work=$2 host=$3 devserver=$4 generator=${5:-Ninja} camera=$6
 
 rm -rf "$work"
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+launchers=()
+command -v ccache >/dev/null && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$source" -B "$work/sdk" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TESTS=OFF \
+  -DKELVO_BENCH=OFF "${launchers[@]}" >/dev/null
+grep -q '^KELVO_VIRTUAL_CAMERA:BOOL=OFF$' "$work/sdk/CMakeCache.txt" || {
+  echo "a build that does not ask for it has the virtual camera" >&2
+  exit 1
+}
+cmake --build "$work/sdk" --target kelvo >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
+cmake --install "$work/sdk" --prefix "$prefix" >/dev/null
 
 # Only the public headers are installed.
 stray=$(find "$prefix/include" -type f ! -path "$prefix/include/kelvo/*.h")
@@ -45,6 +56,12 @@ if ((${#leaked[@]})); then
   exit 1
 fi
 
+# No virtual camera inside: not one of its functions.
+if nm -C "$lib" | grep -q 'VirtualCamera'; then
+  echo "the installed library has the virtual camera: $(nm -C "$lib" | grep -m1 VirtualCamera)" >&2
+  exit 1
+fi
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name kelvo.pc | head -n 1)") \
@@ -53,4 +70,28 @@ cmake --build "$work/build"
 
 "$work/build/kelvo-package-host-pc" --version
 "$work/build/kelvo-package-host" --version
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$work/build/kelvo-package-host" "$devserver"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+# Asked for the virtual camera, the installed library films nothing: the person sees the
+# camera-unavailable alert (in Persian, as every run starts). The host runs in a process group
+# of its own, so that stopping it stops the server it started too.
+unavailable='دوربین در دسترس نیست'
+KELVO_CAMERA=virtual setsid "$work/build/kelvo-package-host" "$devserver" >"$work/virtual.log" 2>&1 &
+pid=$!
+for _ in $(seq 120); do
+  grep -q "$unavailable" "$work/virtual.log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill -- -"$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+if ! grep -q "$unavailable" "$work/virtual.log"; then
+  echo "KELVO_CAMERA=virtual did not give the camera alert:" >&2
+  sed 's/^/    /' "$work/virtual.log" >&2
+  exit 1
+fi
+echo "KELVO_CAMERA=virtual: $(grep -m1 "$unavailable" "$work/virtual.log")"
+
+# A whole verification on a real camera: the test camera, which Qt lists like a webcam.
+GST_PLUGIN_PATH=$camera GST_REGISTRY=$camera/registry.bin GST_REGISTRY_FORK=no \
+  "$work/build/kelvo-package-host" "$devserver"
