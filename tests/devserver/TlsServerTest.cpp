@@ -249,7 +249,7 @@ TEST(TlsPinning, AServerWhoseKeyMatchesNoPinReceivesNothingAfterTheHandshake)
             QNetworkRequest request{QUrl(url)};
             request.setRawHeader("Authorization", "bearer secret");
             request.setTransferTimeout(5000);
-            kelvo::WebSocket socket(request, false);
+            kelvo::WebSocket socket(request);
             Events events;
             socket.setDelegate(&events);
             socket.connect();
