@@ -279,6 +279,8 @@ protected:
         ASSERT_TRUE(server.useTls(fixture(QStringLiteral("server.pem")), fixture(QStringLiteral("server.key")), &error))
             << error.toStdString();
         ASSERT_TRUE(server.listen());
+        // The run's server: its wss links are of its origin.
+        kelvo::AppConfig::sharedInstance().setServerPath(server.baseUrl());
         const QJsonObject config{{"recordingMode", "full"},
                                  {"initialSkip", 10},
                                  {"coefficientSkip", 10},
