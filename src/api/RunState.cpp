@@ -3,6 +3,9 @@
 
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
+#include "api/network/OriginPolicy.h"
+
+#include <QUrl>
 
 namespace kelvo {
 
@@ -11,6 +14,14 @@ void RunState::end()
     AuthInterceptor::sharedInstance().endRun();
     AppConfig::sharedInstance().setConfig(std::nullopt);
     AppConfig::sharedInstance().setServerPath(QString());
+}
+
+void RunState::begin(const QString &serverPath)
+{
+    AuthInterceptor::sharedInstance().endRun();
+    const QString previous = AppConfig::sharedInstance().serverPath();
+    if (!previous.isEmpty() && OriginPolicy::origin(QUrl(previous)) != OriginPolicy::origin(QUrl(serverPath)))
+        AppConfig::sharedInstance().setConfig(std::nullopt);
 }
 
 } // namespace kelvo

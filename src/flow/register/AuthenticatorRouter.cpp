@@ -18,8 +18,9 @@ ViewController *AuthenticatorRouter::createModule(const QString &url, const User
 {
     AuthenticatorListener::sharedInstance().delegate = delegate;
     auto *view = new AuthenticatorVC;
-    // A new run starts clean: nothing of an earlier one (its tokens above all) reaches this server.
-    RunState::end();
+    // A new run starts without an earlier one's tokens (a run that ended has forgotten them already),
+    // and without anything of another server.
+    RunState::begin(url);
     AppConfig::sharedInstance().setServerPath(url);
     view->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
     view->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
