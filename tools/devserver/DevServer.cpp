@@ -295,8 +295,11 @@ DevServer::Tokens DevServer::registerUser(const QString &nationalCode)
     m_sessions.insert(session.id, session);
     m_sessionOrder.append(session.id);
     // A server left running keeps a bounded number of sessions, and with them of clips.
-    while (m_settings.maxSessions > 0 && m_sessionOrder.size() > m_settings.maxSessions)
-        m_sessions.remove(m_sessionOrder.takeFirst());
+    while (m_settings.maxSessions > 0 && m_sessionOrder.size() > m_settings.maxSessions) {
+        const QString oldest = m_sessionOrder.takeFirst();
+        m_sessions.remove(oldest);
+        m_tokens.forget(oldest);
+    }
     return m_tokens.issue(session.id);
 }
 
