@@ -3,6 +3,7 @@
 
 #include "api/AppConfig.h"
 #include "api/network/Endpoints.h"
+#include "api/network/OriginPolicy.h"
 #include "api/services/UserService.h"
 #include "core/Log.h"
 
@@ -37,8 +38,39 @@ std::optional<OauthInformation> AuthInterceptor::oauthInformation() const
 
 void AuthInterceptor::setOauthInformation(std::optional<OauthInformation> oauthInformation)
 {
+    const QString server = AppConfig::sharedInstance().serverPath();
     std::unique_lock lock(m_queue);
     m_oauthInformation = std::move(oauthInformation);
+    m_tokenServer = m_oauthInformation ? server : QString();
+}
+
+quint64 AuthInterceptor::currentRun() const
+{
+    std::shared_lock lock(m_queue);
+    return m_run;
+}
+
+void AuthInterceptor::endRun()
+{
+    std::unique_ptr<UserService> service;
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard refreshLock(m_refreshMutex);
+        waiting.swap(m_waiting);
+        std::unique_lock lock(m_queue);
+        m_oauthInformation.reset();
+        m_tokenServer.clear();
+        ++m_run;
+        service = std::move(m_userService);
+        m_userServiceAddress.clear();
+    }
+    // Outside the locks: the requests that waited for a refresh fail, and the service's own
+    // refresh, still running, is cancelled.
+    for (auto &completion : waiting) {
+        if (completion)
+            completion(false);
+    }
+    service.reset();
 }
 
 bool AuthInterceptor::isTokenRequest(const QString &address)
@@ -103,21 +135,42 @@ UserService &AuthInterceptor::userService()
 
 void AuthInterceptor::refreshToken(std::function<void(bool)> completion)
 {
-    const auto tokens = oauthInformation();
+    std::optional<OauthInformation> tokens;
+    QString server;
+    {
+        std::shared_lock lock(m_queue);
+        tokens = m_oauthInformation;
+        server = m_tokenServer;
+    }
     if (!tokens || !tokens->refreshToken) {
         if (completion)
             completion(false);
         return;
     }
+    // The refresh token and the client credentials go only to the server that issued the tokens.
+    if (!server.isEmpty() && OriginPolicy::origin(QUrl(server)) != OriginPolicy::origin(QUrl(apiEnv.url()))) {
+        consoleLine(QStringLiteral("Token refresh skipped: the tokens belong to another server than %1.")
+                        .arg(QUrl(apiEnv.url())
+                                 .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                 .toString()));
+        if (completion)
+            completion(false);
+        return;
+    }
+    quint64 run = 0;
     {
         std::lock_guard lock(m_refreshMutex);
         m_waiting.push_back(std::move(completion));
         if (m_waiting.size() > 1)
             return; // a refresh is already in flight: wait for its outcome
+        std::shared_lock queueLock(m_queue);
+        run = m_run;
     }
     userService().refreshToken(
         *tokens->refreshToken,
-        [this](std::optional<OauthInformation> refreshed) {
+        [this, run](std::optional<OauthInformation> refreshed) {
+            if (run != currentRun())
+                return; // the run that asked has ended: its tokens are not brought back
             if (!refreshed || !refreshed->accessToken) {
                 // An accepted reply without tokens (for example a 400 or 503 body) is a failed
                 // refresh: the tokens held so far stay.
@@ -128,7 +181,9 @@ void AuthInterceptor::refreshToken(std::function<void(bool)> completion)
             setOauthInformation(std::move(refreshed));
             refreshFinished(true);
         },
-        [this](const Error &error) {
+        [this, run](const Error &error) {
+            if (run != currentRun())
+                return;
             consoleLine(error.localizedDescription());
             refreshFinished(false);
         });

@@ -33,8 +33,15 @@ public:
     AuthInterceptor &operator=(const AuthInterceptor &) = delete;
 
     // A copy of the stored tokens, or nothing. Safe from any thread: reads overlap, a write runs alone.
+    // Tokens belong to the server they were stored for (the server address of the run at that
+    // moment): the refresh token and the client credentials go to that server only.
     std::optional<OauthInformation> oauthInformation() const;
     void setOauthInformation(std::optional<OauthInformation> oauthInformation);
+
+    // The end of a run: the tokens are forgotten, the refresh service (its session, its address,
+    // its requests) is dropped, and a refresh still in flight is disowned: what it brings back is
+    // never stored.
+    void endRun();
 
     void adapt(const QNetworkRequest &request, HttpSession &session,
                std::function<void(QNetworkRequest)> completion) override;
@@ -53,9 +60,12 @@ private:
     ~AuthInterceptor() override;
     UserService &userService();
     void refreshFinished(bool succeeded);
+    quint64 currentRun() const;
 
     mutable std::shared_mutex m_queue;
     std::optional<OauthInformation> m_oauthInformation;
+    QString m_tokenServer; // the server address the tokens were stored for (empty: none known)
+    quint64 m_run = 0;     // counts endRun(): a refresh of an earlier run stores nothing
 
     std::mutex m_refreshMutex;
     std::unique_ptr<UserService> m_userService;

@@ -3,6 +3,7 @@
 
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
+#include "api/network/OriginPolicy.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
@@ -90,6 +91,10 @@ void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QStrin
         return;
     }
     if (!createSocket(to)) {
+        if (m_linkRefused) {
+            reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+            return;
+        }
         consoleLine(QStringLiteral("The stream address is not a valid URL"));
         reportFailure(CustomError(LocalizeStrings::CommonStrings::communicationError()));
         return;
@@ -100,10 +105,21 @@ void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QStrin
 
 bool FullStream::createSocket(const QString &serverPath)
 {
+    m_linkRefused = false;
+    const QUrl link(serverPath, QUrl::StrictMode);
+    if (!link.isValid() || link.isRelative() || link.host().isEmpty())
+        return false;
+    // The clip and the token go only where the host's server is (or an origin the host allowed).
+    if (const QString why = OriginPolicy::linkRefusal(link, QUrl(AppConfig::sharedInstance().serverPath()));
+        !why.isEmpty()) {
+        consoleLine(why);
+        m_linkRefused = true;
+        return false;
+    }
     std::optional<QNetworkRequest> request = makeRequest(serverPath);
     if (!request)
         return false;
-    m_webSocket = std::make_unique<StreamService>(*request, false, this);
+    m_webSocket = std::make_unique<StreamService>(*request, this);
     return true;
 }
 

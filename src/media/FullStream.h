@@ -28,6 +28,8 @@ class ImageGenerator;
 // (FramePipeline), a few frames at most, and handed back to the main queue in order: what goes on
 // the wire, and in which order, stays as described. send() itself returns at once: the movie is
 // opened on a worker, and the quality check, the transport and the queue follow on the main queue.
+// A target that OriginPolicy refuses (another origin than the server's, cleartext away from this
+// machine) ends the transfer with the unknown-error text before anything is sent.
 class FullStream : public WebSocketDelegate, public StreamStrategy {
 public:
     static constexpr int expectedFrameSizeInKb = 30;
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<FramePipeline> m_pipeline; // frames of the current transfer, ahead of the loop
     quint64 m_transfer = 0;                    // counts the transfers; work of an earlier one is dropped
     bool m_reported = false;                   // this transfer's outcome has been reported
+    bool m_linkRefused = false;                // OriginPolicy refused the transfer's address
 };
 
 } // namespace kelvo

@@ -3,15 +3,15 @@
 
 namespace kelvo {
 
-StreamService::StreamService(const QNetworkRequest &request, bool sslPining, WebSocketDelegate *delegate)
-    : m_request(request), m_sslPining(sslPining), m_delegate(delegate)
+StreamService::StreamService(const QNetworkRequest &request, WebSocketDelegate *delegate)
+    : m_request(request), m_delegate(delegate)
 {
 }
 
 WebSocket &StreamService::socket()
 {
     if (!m_socket) {
-        m_socket = std::make_unique<WebSocket>(m_request, m_sslPining);
+        m_socket = std::make_unique<WebSocket>(m_request);
         m_socket->setDelegate(m_delegate.data());
     }
     return *m_socket;

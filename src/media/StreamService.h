@@ -17,11 +17,10 @@ class StreamService {
 public:
     using Completion = WebSocket::Completion;
 
-    // `sslPining` is the client's switch that allows self-signed certificates.
-    StreamService(const QNetworkRequest &request, bool sslPining, WebSocketDelegate *delegate);
+    // The client follows TlsPolicy; nothing here loosens the certificate check.
+    StreamService(const QNetworkRequest &request, WebSocketDelegate *delegate);
 
     const QNetworkRequest &request() const { return m_request; }
-    bool sslPining() const { return m_sslPining; }
 
     void connect();
     void disconnect(quint16 closeCode = quint16(CloseCode::normal));
@@ -34,7 +33,6 @@ public:
 
 private:
     QNetworkRequest m_request;
-    bool m_sslPining = false;
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<WebSocket> m_socket;
 };

@@ -2,7 +2,9 @@
 #include "media/UploadVideo.h"
 
 #include "api/AppConfig.h"
+#include "api/network/OriginPolicy.h"
 #include "api/services/UploadService.h"
+#include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
 
@@ -38,6 +40,20 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
     m_request.reset();
 
     const QString filePath = fileUrl.toLocalFile();
+    // The clip goes only where the host's server is (or an origin the host allowed).
+    const QUrl target(to, QUrl::StrictMode);
+    if (target.isValid() && !target.host().isEmpty()) {
+        if (const QString why = OriginPolicy::linkRefusal(target, QUrl(AppConfig::sharedInstance().serverPath()));
+            !why.isEmpty()) {
+            consoleLine(why);
+            QPointer<UploadVideo> self(this);
+            MainQueue::post([self, transfer = m_transfer] {
+                if (self && transfer == self->m_transfer)
+                    self->fail(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+            });
+            return;
+        }
+    }
     QString error;
     if (!isReadable(filePath, &error)) {
         // Reported from the main queue, never inside this call.

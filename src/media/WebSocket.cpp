@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "media/WebSocket.h"
 
+#include "api/network/OriginPolicy.h"
+#include "core/Log.h"
 #include "core/MainQueue.h"
 
 #include <QNetworkInformation>
@@ -24,23 +26,9 @@ HttpError socketError(QAbstractSocket::SocketError error, const QString &text)
     return result;
 }
 
-// Self-signed certificates are the only complaint the switch may waive.
-bool onlySelfSigned(const QList<QSslError> &errors)
-{
-    for (const QSslError &error : errors) {
-        if (error.error() != QSslError::SelfSignedCertificate
-            && error.error() != QSslError::SelfSignedCertificateInChain)
-            return false;
-    }
-    return !errors.isEmpty();
-}
-
 } // namespace
 
-WebSocket::WebSocket(const QNetworkRequest &request, bool allowSelfSigned)
-    : m_request(request), m_allowSelfSigned(allowSelfSigned)
-{
-}
+WebSocket::WebSocket(const QNetworkRequest &request) : m_request(request) {}
 
 WebSocket::~WebSocket()
 {
@@ -68,6 +56,8 @@ void WebSocket::connect()
     if (!m_socket) {
         m_socket = std::make_unique<QWebSocket>();
         QWebSocket *socket = m_socket.get();
+        socket->setMaxAllowedIncomingFrameSize(maximumIncomingBytes);
+        socket->setMaxAllowedIncomingMessageSize(maximumIncomingBytes);
         QObject::connect(socket, &QWebSocket::connected, socket, [this] { onConnected(); });
         QObject::connect(socket, &QWebSocket::disconnected, socket, [this] { onDisconnected(); });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
@@ -85,12 +75,8 @@ void WebSocket::connect()
                 m_deadline->stop();
             deliver(websocket::Pong{payload.isEmpty() ? std::nullopt : std::optional(payload)});
         });
-        QObject::connect(socket, &QWebSocket::sslErrors, socket, [this](const QList<QSslError> &errors) {
-            if (m_allowSelfSigned && onlySelfSigned(errors))
-                m_socket->ignoreSslErrors(errors);
-            else
-                m_tlsErrors = errors;
-        });
+        QObject::connect(socket, &QWebSocket::sslErrors, socket,
+                         [this](const QList<QSslError> &errors) { m_tlsErrors = errors; });
         m_deadline = new QTimer(socket);
         m_deadline->setSingleShot(true);
         QObject::connect(m_deadline, &QTimer::timeout, socket, [this] { onDeadline(); });
@@ -101,6 +87,12 @@ void WebSocket::connect()
     m_ended = false;
     m_pingsAwaiting = 0;
     m_tlsErrors.clear();
+    if (const QString why = OriginPolicy::refusal(m_request.url()); !why.isEmpty()) {
+        consoleLine(why);
+        m_ended = true;
+        deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::OperationError, why))});
+        return;
+    }
     const bool secure = m_request.url().scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     m_tls = secure ? TlsPolicy::current() : TlsPolicy();
     if (secure) {

@@ -41,13 +41,18 @@ public:
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
 // reachability while a connection is open. A wss connection follows TlsPolicy: the server's
-// certificate is verified, and a server that matches no pinned key is cut off after the TLS
-// handshake, before the WebSocket handshake request is written.
+// certificate is verified (nothing waives a complaint about it), and a server that matches no
+// pinned key is cut off after the TLS handshake, before the WebSocket handshake request is
+// written. An address OriginPolicy refuses (cleartext away from this machine, another scheme)
+// ends at connect() with an error event, and nothing is sent.
+// The peer's messages are what the stream needs (pongs, a short text): a frame or a message
+// larger than maximumIncomingBytes closes the connection (1009), which arrives as disconnected.
 class WebSocket {
 public:
     using Completion = std::function<void()>;
+    static constexpr quint64 maximumIncomingBytes = 64 * 1024;
 
-    WebSocket(const QNetworkRequest &request, bool allowSelfSigned);
+    explicit WebSocket(const QNetworkRequest &request);
     ~WebSocket();
     WebSocket(const WebSocket &) = delete;
     WebSocket &operator=(const WebSocket &) = delete;
@@ -55,7 +60,6 @@ public:
     void setDelegate(WebSocketDelegate *delegate);
     WebSocketDelegate *delegate() const { return m_delegate; }
     const QNetworkRequest &request() const { return m_request; }
-    bool allowsSelfSigned() const { return m_allowSelfSigned; }
     bool isConnected() const;
 
     void connect();
@@ -82,7 +86,6 @@ private:
     int silenceTimeout() const;
 
     QNetworkRequest m_request;
-    bool m_allowSelfSigned = false;
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<QWebSocket> m_socket;
     QTimer *m_deadline = nullptr; // the handshake, a pong, or our close must come before it fires; owned by m_socket

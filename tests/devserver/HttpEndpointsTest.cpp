@@ -423,4 +423,22 @@ TEST_F(DevServerHttp, LogKeepsWhatWasSentButNeverPrintsSecrets)
     EXPECT_EQ(server.requests()[1].header("Authorization"), bearer(access));
 }
 
+// A server left running keeps a bounded number of sessions (the oldest goes first) and logs a
+// bounded part of each request body.
+TEST_F(DevServerHttp, SessionsAndLoggedBodiesAreBounded)
+{
+    server.settings().maxSessions = 2;
+    server.settings().maxLoggedBodyBytes = 16;
+    const DevServer::Tokens first = registered();
+    const DevServer::Tokens second = registered();
+    const DevServer::Tokens third = registered();
+    EXPECT_NE(client.get(QStringLiteral("/link/liveness"), first.accessToken).status, 200);
+    EXPECT_EQ(client.get(QStringLiteral("/link/liveness"), second.accessToken).status, 200);
+    EXPECT_EQ(client.get(QStringLiteral("/link/liveness"), third.accessToken).status, 200);
+    const auto registrations = server.requestsTo(QStringLiteral("/users"));
+    ASSERT_EQ(registrations.size(), 3);
+    for (const auto &request : registrations)
+        EXPECT_EQ(request.body.size(), 16);
+}
+
 } // namespace

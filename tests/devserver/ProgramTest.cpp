@@ -6,8 +6,12 @@
 #include "DevServerProgram.h"
 #include "TestSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,9 @@ TEST(DevServerProgram, RefusesBadOptionsWithAMessage)
         {QStringLiteral("--config"), QStringLiteral("/nonexistent/config.json")},
         {QStringLiteral("--recording-mode"), QStringLiteral("Video")},
         {QStringLiteral("--bind"), QStringLiteral("not-an-address")},
+        // Beyond loopback only with TLS, or when asked for in so many words.
+        {QStringLiteral("--bind"), QStringLiteral("0.0.0.0")},
+        {QStringLiteral("--client-secret-file"), QStringLiteral("/nonexistent/secret")},
     };
     for (const QStringList &arguments : cases) {
         QProcess program;
@@ -82,6 +89,76 @@ TEST(DevServerProgram, RefusesBadOptionsWithAMessage)
         EXPECT_EQ(program.exitCode(), 2) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(program.readAllStandardError().contains("kelvo-devserver: ")) << arguments.join(u' ').toStdString();
     }
+}
+
+// One request written by hand, so that its Host header is exactly the test's; the status and body.
+std::pair<int, QByteArray> raw(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {0, {}};
+    socket.write(request);
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000)) {
+        answer += socket.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        const qsizetype length = answer.toLower().indexOf("content-length: ");
+        if (end >= 0 && length >= 0) {
+            const int size = answer.mid(length + 16, answer.indexOf("\r\n", length) - length - 16).trimmed().toInt();
+            if (answer.size() >= end + 4 + size)
+                break;
+        }
+    }
+    return {answer.split(' ').value(1).toInt(), answer.mid(answer.indexOf("\r\n\r\n") + 4)};
+}
+
+// Exposed or not, the program answers only to its own names (a page whose DNS name was rebound to
+// this machine gets 421), hands out the link under the name it was asked by, and reads the client
+// password from a file when told to.
+TEST(DevServerProgram, AnswersOnlyToItsOwnNamesAndReadsTheSecretFromAFile)
+{
+    QTemporaryFile secret;
+    ASSERT_TRUE(secret.open());
+    secret.write("s3cret-from-file\n");
+    secret.close();
+    QProcess program;
+    const QString url =
+        start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-name"),
+                        QStringLiteral("devbox.test"), QStringLiteral("--client-id"), QStringLiteral("demo"),
+                        QStringLiteral("--client-secret-file"), secret.fileName(), QStringLiteral("--quiet")});
+    ASSERT_FALSE(url.isEmpty()) << program.readAllStandardError().toStdString();
+    const quint16 port = quint16(QUrl(url).port());
+    const QByteArray body = R"({"nationalCode":"0000000000","nationalCardSerialNumber":"A"})";
+    const auto registration = [&](const QByteArray &host) {
+        return raw(port, "POST /users HTTP/1.1\r\nHost: " + host
+                             + "\r\nContent-Type: application/json\r\n"
+                               "Content-Length: "
+                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    const QByteArray hostPort = ":" + QByteArray::number(port);
+    EXPECT_EQ(registration("evil.example" + hostPort).first, 421);
+    EXPECT_EQ(registration("127.0.0.2" + hostPort).first, 421);
+    EXPECT_EQ(registration("127.0.0.1" + hostPort).first, 200);
+    EXPECT_EQ(registration("localhost" + hostPort).first, 200);
+    const auto [status, answer] = registration("DevBox.test" + hostPort);
+    ASSERT_EQ(status, 200);
+    const QJsonObject oauth =
+        QJsonDocument::fromJson(answer).object().value("message").toObject().value("oauthInformation").toObject();
+    const QByteArray access = oauth.value("access_token").toString().toLatin1();
+    const auto [linkStatus, link] = raw(port, "GET /link/liveness HTTP/1.1\r\nHost: devbox.test" + hostPort
+                                                  + "\r\nAuthorization: bearer " + access + "\r\n\r\n");
+    EXPECT_EQ(linkStatus, 200);
+    EXPECT_TRUE(link.contains("\"ws://devbox.test" + hostPort + "/stream/")) << link.toStdString();
+    const QByteArray form =
+        "grant_type=refresh_token&refresh_token=" + oauth.value("refresh_token").toString().toLatin1();
+    const auto refresh = raw(port, "POST /oauth/token HTTP/1.1\r\nHost: 127.0.0.1" + hostPort
+                                       + "\r\nContent-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic "
+                                       + QByteArray("demo:s3cret-from-file").toBase64()
+                                       + "\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    EXPECT_EQ(refresh.first, 200) << refresh.second.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
 }
 
 } // namespace

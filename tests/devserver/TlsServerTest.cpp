@@ -249,7 +249,7 @@ TEST(TlsPinning, AServerWhoseKeyMatchesNoPinReceivesNothingAfterTheHandshake)
             QNetworkRequest request{QUrl(url)};
             request.setRawHeader("Authorization", "bearer secret");
             request.setTransferTimeout(5000);
-            kelvo::WebSocket socket(request, false);
+            kelvo::WebSocket socket(request);
             Events events;
             socket.setDelegate(&events);
             socket.connect();
@@ -279,6 +279,8 @@ protected:
         ASSERT_TRUE(server.useTls(fixture(QStringLiteral("server.pem")), fixture(QStringLiteral("server.key")), &error))
             << error.toStdString();
         ASSERT_TRUE(server.listen());
+        // The run's server: its wss links are of its origin.
+        kelvo::AppConfig::sharedInstance().setServerPath(server.baseUrl());
         const QJsonObject config{{"recordingMode", "full"},
                                  {"initialSkip", 10},
                                  {"coefficientSkip", 10},

@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FaultMatrixSupport.h"
 
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "ui/controls/RecorderButton.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+
 namespace kelvo::test {
 namespace {
 
@@ -298,6 +306,140 @@ QList<MatrixRow> leavingRows()
     return rows;
 }
 
+// Markup a server sends must reach the person as characters: every label that shows it is plain
+// text. A row's own step; it never acts in the user's place.
+template <typename T>
+QList<T *> everywhere(const QString &name = QString())
+{
+    QList<T *> found;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        found += window->findChildren<T *>(name);
+    return found;
+}
+
+bool markupShownAsText(const QString &markup)
+{
+    for (QLabel *label : everywhere<QLabel>()) {
+        if (label->isVisible() && label->text().contains(markup) && label->textFormat() != Qt::PlainText) {
+            ADD_FAILURE() << "markup rendered as rich text in " << label->objectName().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a hostile or careless server answers, and what the SDK does about it: nothing is sent
+// where it should not go, nothing on screen is formatted by the server, no number from it goes
+// unchecked, no reply is held without bound.
+QList<MatrixRow> trustRows()
+{
+    QList<MatrixRow> rows;
+    const auto foreignLink = [](const char *mode, const QString &link) {
+        MatrixRow row;
+        row.name = QStringLiteral("LinkOfAnotherOrigin_") + QString::fromLatin1(mode);
+        row.mode = QString::fromLatin1(mode);
+        row.server = [link](devserver::ServerSettings &settings) {
+            devserver::ScriptedReply reply;
+            reply.path = linkPath;
+            reply.remaining = -1;
+            reply.body = QJsonDocument(QJsonObject{{"status", 200}, {"message", QJsonObject{{"link", link}}}}).toJson();
+            settings.scenarios.scripted.append(reply);
+        };
+        row.during = [](FaultMatrix &, const QString &top) {
+            if (top == QLatin1String("AlertVC")
+                && !(flowServer().streams().isEmpty() && flowServer().uploads().isEmpty()))
+                ADD_FAILURE() << "the clip went out";
+            return false;
+        };
+        row.seen = CommonStrings::unknownError();
+        row.exit = Exit::cancel;
+        return row;
+    };
+    // Loopback, so cleartext would be allowed: only the origin is wrong.
+    rows.append(foreignLink("full", QStringLiteral("ws://127.0.0.2:9/stream/elsewhere")));
+    rows.append(foreignLink("compact", QStringLiteral("ws://localhost:9/stream/elsewhere")));
+    rows.append(foreignLink("video", QStringLiteral("http://127.0.0.2:9/upload/elsewhere")));
+    {
+        MatrixRow row;
+        row.name = QStringLiteral("MarkupInALivenessRefusal");
+        const QString markup = QStringLiteral("<b>Refused</b><img src=\"x\">");
+        row.server = [markup](devserver::ServerSettings &settings) {
+            devserver::ScriptedReply reply;
+            reply.path = checkPath;
+            reply.body = QJsonDocument(QJsonObject{{"status", 400}, {"message", markup}}).toJson();
+            settings.scenarios.scripted.append(reply);
+        };
+        row.during = [markup](FaultMatrix &, const QString &) {
+            markupShownAsText(markup);
+            return false;
+        };
+        row.seen = markup;
+        row.exit = Exit::succeed; // the second attempt passes
+        rows.append(row);
+    }
+    {
+        MatrixRow row;
+        row.name = QStringLiteral("MarkupInOutOfService");
+        const QString markup = QStringLiteral("<h1>Closed</h1><a href=\"https://phish.example\">reopen</a>");
+        row.server = [markup](devserver::ServerSettings &settings) {
+            settings.scenarios.outOfService = true;
+            settings.scenarios.outOfServiceMessage = markup;
+        };
+        row.during = [markup](FaultMatrix &, const QString &) {
+            markupShownAsText(markup);
+            return false;
+        };
+        row.seen = markup;
+        row.exitText = markup;
+        row.exit = Exit::fail;
+        rows.append(row);
+    }
+    {
+        // 10^9 seconds would be a countdown of 31 years: the recorder is given 60 s at most. The
+        // user looks at the button and leaves.
+        MatrixRow row;
+        row.name = QStringLiteral("RecordingTimeOfABillionSeconds");
+        row.server = [](devserver::ServerSettings &settings) {
+            settings.config[QStringLiteral("livenessRecordingTime")] = 1e9;
+            settings.config[QStringLiteral("previewSize")] = QJsonObject{{"width", 1e12}, {"height", -1e12}};
+        };
+        row.during = [](FaultMatrix &test, const QString &top) {
+            if (top != QLatin1String("RecorderVC") || test.state.contains(QStringLiteral("looked")))
+                return false;
+            const QList<RecorderButton *> buttons = everywhere<RecorderButton>(QStringLiteral("startBtn"));
+            if (buttons.isEmpty())
+                return false;
+            RecorderButton *button = buttons.first();
+            test.state.insert(QStringLiteral("looked"));
+            EXPECT_LE(button->countSeconds, 60.0);
+            EXPECT_GE(button->countSeconds, 1.0);
+            test.click(QStringLiteral("closeBtn"), 2s);
+            return true;
+        };
+        row.exit = Exit::cancel;
+        row.toldWhy = false;
+        rows.append(row);
+    }
+    {
+        // A verdict padded to 16 MiB would be a success if it were read whole: it is cut off at the
+        // cap, and the identification fails.
+        MatrixRow row;
+        row.name = QStringLiteral("OversizedIdentifyReply");
+        row.server = [](devserver::ServerSettings &settings) {
+            devserver::ScriptedReply reply;
+            reply.path = identifyPath;
+            reply.body = QJsonDocument(QJsonObject{{"status", 200},
+                                                   {"padding", QString(16 * 1024 * 1024, u' ')},
+                                                   {"message", QStringLiteral("ok")}})
+                             .toJson(QJsonDocument::Compact);
+            settings.scenarios.scripted.append(reply);
+        };
+        row.exit = Exit::fail;
+        rows.append(row);
+    }
+    return rows;
+}
+
 TEST_P(FaultMatrix, Row)
 {
     runRow(GetParam());
@@ -308,6 +450,40 @@ INSTANTIATE_TEST_SUITE_P(Answers, FaultMatrix, ::testing::ValuesIn(answerRows())
 INSTANTIATE_TEST_SUITE_P(Devices, FaultMatrix, ::testing::ValuesIn(deviceRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Offline, FaultMatrix, ::testing::ValuesIn(offlineRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Leaving, FaultMatrix, ::testing::ValuesIn(leavingRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Trust, FaultMatrix, ::testing::ValuesIn(trustRows()), rowName);
+
+// Two runs one after the other, the second against another server: it never sees the first run's
+// tokens, and the first run's end leaves nothing of it in the SDK.
+class SecondRun : public FlowTest {};
+
+TEST_F(SecondRun, AnotherServerNeverSeesTheFirstRunsTokens)
+{
+    start();
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+    const std::optional<OauthInformation> first = AuthInterceptor::sharedInstance().oauthInformation();
+    ASSERT_TRUE(first && first->accessToken && first->refreshToken);
+    ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+    waitForExit();
+    expectOneExit(QStringLiteral("cancel"));
+    EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
+    EXPECT_FALSE(AppConfig::sharedInstance().config());
+    EXPECT_TRUE(AppConfig::sharedInstance().serverPath().isEmpty());
+
+    devserver::DevServer other;
+    ASSERT_TRUE(other.listen());
+    ViewController *screen = AuthenticatorRouter::createModule(other.baseUrl(), validUser(), delegate);
+    ASSERT_TRUE(present(screen, host.get()));
+    ASSERT_TRUE(waitUntil([&] { return !other.requestsTo(usersPath).isEmpty(); }, 15s));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen in the second run";
+    for (const devserver::RequestRecord &request : other.requests()) {
+        for (const auto &header : request.headers) {
+            EXPECT_FALSE(header.second.contains(first->accessToken->toUtf8())) << request.path.toStdString();
+            EXPECT_FALSE(header.second.contains(first->refreshToken->toUtf8())) << request.path.toStdString();
+        }
+    }
+    ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+    ASSERT_TRUE(waitUntil([&] { return delegate->calls.size() == 2; }, 10s));
+}
 
 } // namespace
 } // namespace kelvo::test

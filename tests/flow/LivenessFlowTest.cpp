@@ -32,15 +32,24 @@ protected:
         FlowTest::SetUp();
         LivenessInteractor::retryAttempt = 0;
         const devserver::Tokens tokens = server().registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        oauth.refreshToken = tokens.refreshToken;
-        oauth.tokenType = QStringLiteral("bearer");
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-        AppConfig::sharedInstance().setServerPath(server().baseUrl());
-        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
+        m_oauth.accessToken = tokens.accessToken;
+        m_oauth.refreshToken = tokens.refreshToken;
+        m_oauth.tokenType = QStringLiteral("bearer");
+        resumeRun();
         AuthenticatorListener::sharedInstance().delegate = delegate;
     }
+
+    // The signed-in session as the recorder leaves it. A case that ended its run (the SDK then
+    // forgets the server, its tokens and its configuration) gets it back before its next screen.
+    void resumeRun()
+    {
+        if (!AppConfig::sharedInstance().serverPath().isEmpty())
+            return;
+        AuthInterceptor::sharedInstance().setOauthInformation(m_oauth);
+        AppConfig::sharedInstance().setServerPath(server().baseUrl());
+        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
+    }
+    OauthInformation m_oauth;
 
     void script(const QString &path, int status, const QByteArray &body, int count = 1)
     {
@@ -58,12 +67,17 @@ protected:
     // of its failure callback.
     LivenessVC *showLiveness(int *failures)
     {
+        resumeRun();
         LivenessVC *screen = LivenessRouter::createModule();
         screen->failerCallback = [failures] { ++*failures; };
         EXPECT_TRUE(present(screen, host.get()));
         return screen;
     }
-    void showIdentify() { EXPECT_TRUE(present(IdentifyRouter::createModule(), host.get())); }
+    void showIdentify()
+    {
+        resumeRun();
+        EXPECT_TRUE(present(IdentifyRouter::createModule(), host.get()));
+    }
 
     // The title of the dialog on the screen on top, once its button can be touched (while a
     // screen slides in, the one below may still show its own).

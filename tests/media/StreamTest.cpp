@@ -263,6 +263,8 @@ protected:
     {
         ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
         AppConfig::sharedInstance().setConfig(Config::decode(streamConfig("full", 10, 10, 14)));
+        // The silent listener is the run's server, so that its stream address is of its origin.
+        AppConfig::sharedInstance().setServerPath(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     }
 
     test::SdkStateGuard state;

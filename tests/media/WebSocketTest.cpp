@@ -99,7 +99,7 @@ public:
 struct Connection {
     EchoServer server;
     Recorder recorder;
-    WebSocket socket{server.request(), false};
+    WebSocket socket{server.request()};
 
     Connection()
     {
@@ -205,7 +205,7 @@ TEST(WebSocket, FailedOpeningsEndAsOneErrorEvent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
-        WebSocket socket(c.request(silent), false);
+        WebSocket socket(c.request(silent));
         socket.setDelegate(&recorder);
         socket.connect();
         ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::ErrorEvent>() == 1; }));
@@ -223,7 +223,7 @@ TEST(WebSocket, NothingArrivesAfterTheClientHasGone)
     Recorder recorder;
     EchoServer server;
     {
-        WebSocket socket(server.request(), false);
+        WebSocket socket(server.request());
         socket.setDelegate(&recorder);
         socket.connect();
         ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
@@ -270,7 +270,7 @@ TEST(WebSocket, ACloseThePeerNeverAnswersStillEndsAsCancelled)
     Recorder recorder;
     QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(deaf.server.serverPort())));
     request.setTransferTimeout(300);
-    WebSocket socket(request, false);
+    WebSocket socket(request);
     socket.setDelegate(&recorder);
     socket.connect();
     ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
@@ -280,8 +280,62 @@ TEST(WebSocket, ACloseThePeerNeverAnswersStillEndsAsCancelled)
     EXPECT_EQ(recorder.events.size(), 2u);
 }
 
-// A wss server whose certificate is self-signed: refused unless the switch allows it.
-TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
+// A peer that announces or sends more than a stream ever needs (pongs and a short text) is cut off
+// at once: the client does not wait for, or hold, 100 MB.
+TEST(WebSocket, AnOversizedMessageEndsTheConnection)
+{
+    const auto header = [](quint8 first, quint64 length) {
+        QByteArray bytes(1, char(first));
+        if (length < 126) {
+            bytes.append(char(length));
+        } else {
+            bytes.append(char(127));
+            for (int shift = 56; shift >= 0; shift -= 8)
+                bytes.append(char((length >> shift) & 0xff));
+        }
+        return bytes;
+    };
+    struct Case {
+        const char *name;
+        QByteArray sent; // after the handshake
+    };
+    QByteArray fragments = header(0x01, 1000) + QByteArray(1000, 'a'); // text, not final
+    for (int i = 0; i < 99; ++i)
+        fragments += header(0x00, 1000) + QByteArray(1000, 'a'); // continuations, none final
+    const Case cases[] = {
+        {"one frame of 100 MB announced", header(0x82, 100'000'000) + QByteArray(64 * 1024, '\0')},
+        {"a text of 100 fragments of 1000 bytes, never finished", fragments},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeafServer deaf;
+        QObject::connect(&deaf.server, &QTcpServer::newConnection, &deaf, [&deaf, &c] {
+            QTcpSocket *peer = deaf.peers.last();
+            // Right after our handshake answer (connected before, so it runs after it).
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, &c] {
+                if (!peer->property("sent").toBool()) {
+                    peer->setProperty("sent", true);
+                    peer->write(c.sent);
+                }
+            });
+        });
+        Recorder recorder;
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(deaf.server.serverPort())));
+        request.setTransferTimeout(60000);
+        WebSocket socket(request);
+        socket.setDelegate(&recorder);
+        socket.connect();
+        ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return recorder.count<websocket::Disconnected>() + recorder.count<websocket::ErrorEvent>() == 1; },
+            std::chrono::seconds(5)));
+        EXPECT_EQ(recorder.count<websocket::Binary>() + recorder.count<websocket::Text>(), 0);
+    }
+}
+
+// A wss server whose certificate is self-signed is refused: the client has no switch that would
+// waive the check (the design's "allow self-signed" flag is gone).
+TEST(WebSocket, SelfSignedCertificatesAreRefused)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend";
@@ -312,21 +366,15 @@ TEST(WebSocket, SelfSignedCertificatesOnlyWithTheSwitch)
         peers.append(peer);
     });
 
-    for (bool allowSelfSigned : {false, true}) {
-        SCOPED_TRACE(allowSelfSigned);
-        Recorder recorder;
-        QNetworkRequest request(QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(server.serverPort())));
-        request.setTransferTimeout(5000);
-        WebSocket socket(request, allowSelfSigned);
-        socket.setDelegate(&recorder);
-        socket.connect();
-        ASSERT_TRUE(waitUntil([&] { return !recorder.events.empty(); }));
-        if (allowSelfSigned) {
-            EXPECT_TRUE(std::holds_alternative<websocket::Connected>(recorder.events.front()));
-        } else {
-            EXPECT_TRUE(std::holds_alternative<websocket::ErrorEvent>(recorder.events.front()));
-        }
-    }
+    Recorder recorder;
+    QNetworkRequest request(QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(server.serverPort())));
+    request.setTransferTimeout(5000);
+    WebSocket socket(request);
+    socket.setDelegate(&recorder);
+    socket.connect();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.events.empty(); }));
+    EXPECT_TRUE(std::holds_alternative<websocket::ErrorEvent>(recorder.events.front()));
+    EXPECT_TRUE(peers.isEmpty());
 }
 
 } // namespace

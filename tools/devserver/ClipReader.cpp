@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
+
 #include <memory>
 
 namespace kelvo::devserver {
@@ -55,8 +57,16 @@ ClipInfo read(const QString &fileName, const QSet<int> &keep, bool decode)
 {
     ClipInfo info;
     AVFormatContext *rawFormat = nullptr;
-    if (const int status = avformat_open_input(&rawFormat, fileName.toLocal8Bit().constData(), nullptr, nullptr);
-        status < 0) {
+    // An uploaded clip is read by the MP4/QuickTime demuxer (or Matroska's, so that the verdict
+    // can say what a wrong container is) and nothing else: no HLS or concat playlist makes the
+    // server read other files or addresses, and no protocol but "file" is opened on its behalf.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", "mov,matroska", 0);
+    const int status =
+        avformat_open_input(&rawFormat, ("file:" + QFile::encodeName(fileName)).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (status < 0) {
         info.error = QStringLiteral("not a readable movie: %1").arg(ffmpegError(status));
         return info;
     }

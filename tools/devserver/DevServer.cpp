@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(devserverLog, "kelvo.devserver")
 
 namespace kelvo::devserver {
@@ -84,7 +86,8 @@ void DevServer::addRoutes()
     // Method, path, bearer required, bearer check counts a call, handler.
     m_routes.add({"POST", usersPath, false, false, [this](RouteCall &call) { return registration(call.request); }});
     m_routes.add({"POST", tokenPath, false, false, [this](RouteCall &call) { return refresh(call.request); }});
-    m_routes.add({"GET", linkPath, true, true, [=, this](RouteCall &call) { return link(session(call)); }});
+    m_routes.add(
+        {"GET", linkPath, true, true, [=, this](RouteCall &call) { return link(session(call), call.request); }});
     m_routes.add({"POST", signaturePath, true, true, [this](RouteCall &call) { return signature(call.request); }});
     m_routes.add(
         {"GET", livenessPath, true, true, [=, this](RouteCall &call) { return livenessCheck(session(call)); }});
@@ -261,7 +264,27 @@ void DevServer::trim(QList<Record> &log)
 void DevServer::logRequest(const RequestRecord &record)
 {
     m_requests.append(record);
+    if (const int limit = m_settings.maxLoggedBodyBytes; limit > 0 && m_requests.last().body.size() > limit)
+        m_requests.last().body.truncate(limit);
     trim(m_requests);
+}
+
+bool DevServer::hostAllowed(const HttpRequest &request) const
+{
+    if (m_settings.allowedHosts.isEmpty())
+        return true;
+    // "name:port", "[v6]:port" or a bare name; compared without the port, case-insensitively.
+    QString host = QString::fromLatin1(request.header("Host").trimmed()).toLower();
+    if (host.startsWith(u'[')) {
+        host = host.mid(1, host.indexOf(u']') - 1);
+    } else if (host.count(u':') == 1) {
+        host = host.section(u':', 0, 0);
+    }
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    return !host.isEmpty()
+           && std::any_of(m_settings.allowedHosts.cbegin(), m_settings.allowedHosts.cend(),
+                          [&host](const QString &allowed) { return allowed.compare(host, Qt::CaseInsensitive) == 0; });
 }
 
 DevServer::Tokens DevServer::registerUser(const QString &nationalCode)
@@ -270,6 +293,13 @@ DevServer::Tokens DevServer::registerUser(const QString &nationalCode)
     session.id = randomSessionId();
     session.nationalCode = nationalCode;
     m_sessions.insert(session.id, session);
+    m_sessionOrder.append(session.id);
+    // A server left running keeps a bounded number of sessions, and with them of clips.
+    while (m_settings.maxSessions > 0 && m_sessionOrder.size() > m_settings.maxSessions) {
+        const QString oldest = m_sessionOrder.takeFirst();
+        m_sessions.remove(oldest);
+        m_tokens.forget(oldest);
+    }
     return m_tokens.issue(session.id);
 }
 
@@ -320,6 +350,11 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
     record.headers = request.headers;
     record.body = request.body;
 
+    if (!hostAllowed(request)) {
+        finish(connection, record,
+               reply(421, QStringLiteral("This server does not answer to that host name."), request.path));
+        return;
+    }
     if (const std::optional<ScenarioShaper::StandIn> standIn = m_scenarios.standIn(request.path)) {
         if (!standIn->dropConnection) {
             finish(connection, record, standIn->response);
@@ -456,10 +491,22 @@ HttpResponse DevServer::refresh(const HttpRequest &request)
                                                 {"additionalInformation", QJsonObject{}}}));
 }
 
-HttpResponse DevServer::link(const Session &session)
+HttpResponse DevServer::link(const Session &session, const HttpRequest &request)
 {
+    QString address = livenessLink(session.id);
+    // Reached under one of its allowed names (hostAllowed() has checked it), the server hands out
+    // the link under that same name: the SDK takes a link of its server's own origin only.
+    if (!m_settings.allowedHosts.isEmpty()) {
+        QUrl url(address);
+        const QUrl named(url.scheme() + QStringLiteral("://") + QString::fromLatin1(request.header("Host").trimmed()));
+        if (named.isValid() && !named.host().isEmpty()) {
+            url.setHost(named.host());
+            url.setPort(named.port(url.port()));
+            address = url.toString();
+        }
+    }
     return HttpResponse::json(200, compactJson({{"status", 200},
-                                                {"message", QJsonObject{{"link", livenessLink(session.id)}}},
+                                                {"message", QJsonObject{{"link", address}}},
                                                 {"path", linkPath},
                                                 {"timestamp", timestamp()}}));
 }

@@ -88,10 +88,11 @@ private:
     void finish(HttpConnection *connection, RequestRecord record, HttpResponse response);
     void addRoutes();
     std::optional<HttpResponse> checkBearer(const HttpRequest &request, bool countCall, QString *sessionId);
+    bool hostAllowed(const HttpRequest &request) const;
 
     HttpResponse registration(const HttpRequest &request);
     HttpResponse refresh(const HttpRequest &request);
-    HttpResponse link(const Session &session);
+    HttpResponse link(const Session &session, const HttpRequest &request);
     HttpResponse signature(const HttpRequest &request);
     HttpResponse upload(const HttpRequest &request, Session &session);
     HttpResponse livenessCheck(Session &session);
@@ -107,6 +108,7 @@ private:
     QSslConfiguration m_tls; // null: plain HTTP
     std::unique_ptr<QTcpServer> m_server = std::make_unique<QTcpServer>();
     QHash<QString, Session> m_sessions;
+    QStringList m_sessionOrder; // oldest first, for ServerSettings::maxSessions
     TokenStore m_tokens{m_settings};
     ScenarioShaper m_scenarios{m_settings};
     StreamRecorder m_recorder{m_settings};

@@ -73,6 +73,14 @@ struct ServerSettings {
     // Each log (requests, streams, uploads) keeps at most this many records, the newest
     // (0: all of them).
     int maxLogEntries = 0;
+    // The request log keeps at most this many bytes of each request's body (0: all of them).
+    int maxLoggedBodyBytes = 0;
+    // At most this many registered sessions are kept; the oldest goes first (0: no limit).
+    int maxSessions = 0;
+    // The host names a request's Host header may carry (without the port); anything else is
+    // answered 421 before it is routed, so a page that rebinds its own DNS name to this machine
+    // cannot talk to the server. Empty: any (a server inside a test).
+    QStringList allowedHosts;
     Scenarios scenarios;
 
     static QJsonObject defaultConfig();

@@ -74,4 +74,10 @@ void TokenStore::expireAccessTokens()
         token.revoked = true;
 }
 
+void TokenStore::forget(const QString &sessionId)
+{
+    m_accessTokens.removeIf([&sessionId](const auto &entry) { return entry.value().sessionId == sessionId; });
+    m_refreshTokens.removeIf([&sessionId](const auto &entry) { return entry.value() == sessionId; });
+}
+
 } // namespace kelvo::devserver

@@ -38,6 +38,8 @@ public:
     std::optional<Tokens> refresh(const QString &refreshToken);
     // Every access token issued so far stops working (the refresh tokens stay valid).
     void expireAccessTokens();
+    // The session's tokens are dropped: they are unknown from now on.
+    void forget(const QString &sessionId);
 
 private:
     struct AccessToken {

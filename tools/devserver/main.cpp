@@ -6,6 +6,8 @@
 #include "api/records/RecordingMode.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,8 +64,18 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"), QStringLiteral("8080"));
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Address to listen on (default 127.0.0.1; anything else "
-                                                       "exposes the server beyond this machine)."),
+                                                       "exposes the server beyond this machine, and needs "
+                                                       "--tls-cert/--tls-key or --insecure-bind)."),
                                         QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption insecureBindOption(
+        QStringLiteral("insecure-bind"),
+        QStringLiteral("Serve plain HTTP on a --bind address beyond loopback: tokens, identity data and clips "
+                       "cross the network unencrypted."));
+    const QCommandLineOption hostNameOption(
+        QStringLiteral("host-name"),
+        QStringLiteral("A name clients reach the server by, besides its addresses (the Host header of every "
+                       "request is checked against them); repeatable."),
+        QStringLiteral("NAME"));
     const QCommandLineOption configOption(QStringLiteral("config"),
                                           QStringLiteral(
                                               "JSON file: the served Config, or {\"config\": {...}, "
@@ -86,6 +98,11 @@ int main(int argc, char *argv[])
                                               "Client password of the token request (default: the SDK's setting %1).")
                                               .arg(QLatin1String(ClientCredentials::passwordKey)),
                                           QStringLiteral("SECRET"));
+    const QCommandLineOption secretFileOption(
+        QStringLiteral("client-secret-file"),
+        QStringLiteral("Read the client password from this file (its first line), so that it does not show in the "
+                       "process list."),
+        QStringLiteral("FILE"));
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
                                             QStringLiteral("Seconds an access token lives (default 3600)."),
                                             QStringLiteral("SECONDS"));
@@ -97,8 +114,9 @@ int main(int argc, char *argv[])
                                           QStringLiteral("The unencrypted PEM private key of --tls-cert."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No per-request log lines."));
-    parser.addOptions({portOption, bindOption, configOption, scenarioOption, modeOption, clientOption, secretOption,
-                       lifetimeOption, tlsCertOption, tlsKeyOption, quietOption});
+    parser.addOptions({portOption, bindOption, insecureBindOption, hostNameOption, configOption, scenarioOption,
+                       modeOption, clientOption, secretOption, secretFileOption, lifetimeOption, tlsCertOption,
+                       tlsKeyOption, quietOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -109,8 +127,11 @@ int main(int argc, char *argv[])
 
     DevServer server;
     ServerSettings &settings = server.settings();
-    // A long-running server keeps the recent requests and clips only.
+    // A long-running server keeps the recent requests and clips only, and a bounded number of
+    // sessions and body bytes.
     settings.maxLogEntries = 100;
+    settings.maxLoggedBodyBytes = 64 * 1024;
+    settings.maxSessions = 1000;
     QString error;
     if (parser.isSet(configOption) && !settings.loadFile(parser.value(configOption), &error))
         return fail(error);
@@ -125,8 +146,19 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(clientOption))
         settings.clientId = parser.value(clientOption);
+    if (parser.isSet(secretOption) && parser.isSet(secretFileOption))
+        return fail(QStringLiteral("--client-secret and --client-secret-file exclude each other"));
     if (parser.isSet(secretOption))
         settings.clientSecret = parser.value(secretOption);
+    if (parser.isSet(secretFileOption)) {
+        QFile file(parser.value(secretFileOption));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        const QString secret = QString::fromUtf8(file.readLine()).trimmed();
+        if (secret.isEmpty())
+            return fail(QStringLiteral("%1 holds no password on its first line").arg(file.fileName()));
+        settings.clientSecret = secret;
+    }
     if (parser.isSet(lifetimeOption)) {
         bool ok = false;
         settings.tokenLifetimeSeconds = parser.value(lifetimeOption).toInt(&ok);
@@ -152,6 +184,21 @@ int main(int argc, char *argv[])
     const QHostAddress address(parser.value(bindOption));
     if (address.isNull())
         return fail(QStringLiteral("--bind takes an IP address"));
+    if (!address.isLoopback() && !server.usesTls() && !parser.isSet(insecureBindOption))
+        return fail(QStringLiteral("--bind %1 would serve plain HTTP beyond this machine: give --tls-cert and "
+                                   "--tls-key, or --insecure-bind to do it anyway")
+                        .arg(address.toString()));
+    // The names a request may arrive under (DNS rebinding: a page whose name now points here is
+    // answered 421): this machine's loopback names, the bound address (every interface's for
+    // an "any" address) and the --host-name values.
+    QStringList hosts{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    const bool any =
+        address == QHostAddress::Any || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
+    for (const QHostAddress &own : any ? QNetworkInterface::allAddresses() : QList<QHostAddress>{address})
+        hosts.append(own.toString().section(u'%', 0, 0).toLower());
+    hosts += parser.values(hostNameOption);
+    hosts.removeDuplicates();
+    settings.allowedHosts = hosts;
     if (!server.listen(address, quint16(port)))
         return fail(QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port));
 

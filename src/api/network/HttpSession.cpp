@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "api/network/HttpSession.h"
 
+#include "api/network/OriginPolicy.h"
+#include "core/Log.h"
 #include "core/MainQueue.h"
 
 #include <QHttpMultiPart>
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -270,6 +273,12 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
         failed(request, error, 0, {});
         return;
     }
+    // Refused before the adapter: no token is put on a request that will not leave.
+    if (const QString why = OriginPolicy::refusal(url); !why.isEmpty()) {
+        consoleLine(why);
+        finish(request, {0, transportError(QNetworkReply::ProtocolUnknownError, why)});
+        return;
+    }
     if (!m_interceptor) {
         send(request, request->m_request);
         return;
@@ -297,11 +306,13 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
     const int requestTimeout =
         milliseconds(m_configuration.timeoutIntervalForRequest, SessionConfiguration().timeoutIntervalForRequest);
     adapted.setTransferTimeout(requestTimeout);
-    adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is judged by OriginPolicy (below): credentials and bodies stay in the origin.
+    adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request->m_sent = adapted;
     request->m_resourceTimedOut = false;
     request->m_tlsErrors.clear();
     request->m_pinRefused = false;
+    request->m_refusal.clear();
 
     const bool secure = adapted.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     request->m_tls = secure ? TlsPolicy::current() : TlsPolicy();
@@ -312,6 +323,10 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
             return;
         }
         adapted.setSslConfiguration(tls.configuration());
+        // HTTP/2 would carry later requests over a connection without a handshake of their own:
+        // with pins, one request per connection check, over HTTP/1.1.
+        if (!tls.pins().isEmpty())
+            adapted.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         // A kept-alive connection is not handshaken again: once the trust changes, every request
         // goes out on a fresh connection that is checked under the new policy.
         if (m_lastTls && !m_lastTls->sameTrust(tls))
@@ -350,9 +365,43 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
     }
     request->m_reply = reply;
 
-    const int resourceTimeout =
-        milliseconds(m_configuration.timeoutIntervalForResource, SessionConfiguration().timeoutIntervalForResource);
+    const int resourceTimeout = std::min(milliseconds(m_configuration.timeoutIntervalForResource,
+                                                      SessionConfiguration().timeoutIntervalForResource),
+                                         milliseconds(longestTransferSeconds, longestTransferSeconds));
     std::weak_ptr<DataRequest> weak = request;
+    const auto refuse = [weak, reply](const QString &why) {
+        if (auto request = weak.lock(); request && request->m_refusal.isEmpty()) {
+            request->m_refusal = why;
+            consoleLine(why);
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [weak, reply, refuse](const QUrl &target) {
+        auto request = weak.lock();
+        if (!request)
+            return;
+        const QString why = OriginPolicy::redirectRefusal(request->m_sent.url(), target);
+        if (why.isEmpty())
+            emit reply->redirectAllowed();
+        else
+            refuse(why);
+    });
+    // The body is held in memory until it is read: a reply that announces or delivers more than
+    // the cap is cut off there.
+    const auto tooLarge = [](qint64 bytes) {
+        return QStringLiteral("The reply is larger than %1 bytes (%2 bytes): it is refused.")
+            .arg(maximumBodyBytes)
+            .arg(bytes);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, tooLarge] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > maximumBodyBytes)
+            refuse(tooLarge(announced));
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse, tooLarge](qint64 received, qint64) {
+        if (received > maximumBodyBytes)
+            refuse(tooLarge(received));
+    });
     if (resourceTimeout > 0) {
         auto *timer = new QTimer(reply);
         timer->setSingleShot(true);
@@ -393,7 +442,7 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
     request->m_reply = nullptr;
     const QNetworkReply::NetworkError code = reply->error();
     const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray body = reply->isOpen() && request->m_refusal.isEmpty() ? reply->readAll() : QByteArray();
 
     if (request->m_cancelled) {
         HttpError error;
@@ -404,7 +453,13 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
     // The certificate is checked again as the answer arrives, whatever connection carried it.
     const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
     if (request->m_pinRefused || (!peer.isNull() && !request->m_tls.accepts(peer))) {
+        // No later request may reuse a connection to a server that failed its pin.
+        m_manager->clearConnectionCache();
         failed(request, transportError(QNetworkReply::SslHandshakeFailedError, TlsPolicy::pinMismatchText()), 0, {});
+        return;
+    }
+    if (!request->m_refusal.isEmpty()) {
+        failed(request, transportError(QNetworkReply::ProtocolFailure, request->m_refusal), 0, {});
         return;
     }
     if (code == QNetworkReply::SslHandshakeFailedError && !request->m_tlsErrors.isEmpty()) {
@@ -468,6 +523,11 @@ void HttpSession::finish(const std::shared_ptr<DataRequest> &request, HttpString
         return;
     request->m_finished = true;
     request->m_session = nullptr;
+    // A finished request keeps no copy of what it carried (its Authorization among them).
+    request->m_request = QNetworkRequest();
+    request->m_sent = QNetworkRequest();
+    request->m_body = {};
+    request->m_part.reset();
     {
         std::lock_guard lock(request->m_deliveryMutex);
         request->m_result = std::move(result);

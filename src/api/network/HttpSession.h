@@ -21,7 +21,9 @@ namespace kelvo {
 
 // The time-outs of a session, in seconds. The request time-out is the longest wait for more
 // data of a request; the resource time-out the longest time for a whole transfer. No request
-// waits without a deadline: zero, less or not a number stands for the default value.
+// waits without a deadline: zero, less or not a number stands for the default value, and the
+// session never lets a whole transfer run longer than HttpSession::longestTransferSeconds (the
+// resource default below is the platform's value as configured, not what a request may take).
 struct SessionConfiguration {
     double timeoutIntervalForRequest = 60.0;
     double timeoutIntervalForResource = 7 * 24 * 60 * 60.0;
@@ -60,6 +62,7 @@ private:
     TlsPolicy m_tls;              // the policy the last request left under (https)
     QList<QSslError> m_tlsErrors; // why the last handshake refused the server
     bool m_pinRefused = false;    // the server's key matched no pin
+    QString m_refusal;            // why the session stopped the reply (a redirect, its size)
     bool m_cancelled = false;
     bool m_finished = false;
     // The result and the handler meet on the main queue; the handler may be attached from the
@@ -73,9 +76,16 @@ private:
 // An HTTP session over QtNetwork with one request interceptor. Its network work runs on the
 // GUI thread (a request started elsewhere is handed over to it) and its completions are
 // delivered on the main queue. Destroying it cancels what is still running. HTTPS follows
-// TlsPolicy, read as each request leaves.
+// TlsPolicy, read as each request leaves. Every address, and every redirect, passes OriginPolicy
+// first: a refused one fails with a transport error that names the setting, and nothing is sent.
+// A reply body larger than maximumBodyBytes is cut off as soon as its header or its bytes say so.
+// While pins are set, requests go over HTTP/1.1 only, so that each connection is checked once
+// before its first request.
 class HttpSession {
 public:
+    static constexpr qint64 maximumBodyBytes = 4 * 1024 * 1024;
+    static constexpr double longestTransferSeconds = 600;
+
     explicit HttpSession(SessionConfiguration configuration = SessionConfiguration::defaultConfiguration(),
                          RequestInterceptor *interceptor = nullptr);
     ~HttpSession();

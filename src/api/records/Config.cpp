@@ -3,6 +3,9 @@
 
 #include "api/records/Decode.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelvo {
 
 std::optional<FailureStrategyList> FailureStrategyList::decode(const QJsonObject &object)
@@ -36,6 +39,26 @@ std::optional<Config> Config::decode(const QJsonObject &object)
     records::read(object, "recordingProfile", r.recordingProfile);
     records::read(object, "socketTimeOut", r.socketTimeOut);
     return r;
+}
+
+double Config::recordingSeconds() const
+{
+    // JSON carries no NaN or infinity, but a record may be built by hand.
+    if (!livenessRecordingTime || std::isnan(*livenessRecordingTime))
+        return defaultRecordingSeconds;
+    return std::clamp(*livenessRecordingTime, shortestRecordingSeconds, longestRecordingSeconds);
+}
+
+std::optional<QSize> Config::previewPixels() const
+{
+    if (!previewSize)
+        return std::nullopt;
+    const auto side = [](const std::optional<double> &value) {
+        if (!value || std::isnan(*value))
+            return 0;
+        return int(std::clamp(*value, 1.0, double(largestPreviewSide)));
+    };
+    return QSize(side(previewSize->width), side(previewSize->height));
 }
 
 } // namespace kelvo

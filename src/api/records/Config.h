@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSize>
 
 #include <optional>
 
@@ -45,6 +46,18 @@ struct Config {
 
     static std::optional<Config> decode(const QJsonObject &object);
     bool operator==(const Config &) const = default;
+
+    // The server's numbers as the SDK uses them: the record keeps what was sent, every reader
+    // takes these, so no value out of range (or beyond an int) reaches the camera or a timer.
+    static constexpr double defaultRecordingSeconds = 5;
+    static constexpr double shortestRecordingSeconds = 1;
+    static constexpr double longestRecordingSeconds = 60;
+    static constexpr int largestPreviewSide = 4096;
+    // livenessRecordingTime within [1, 60] seconds; absent: 5.
+    double recordingSeconds() const;
+    // previewSize with each side given within [1, 4096] pixels (whole pixels), a side not given 0;
+    // absent without previewSize.
+    std::optional<QSize> previewPixels() const;
 };
 
 } // namespace kelvo

@@ -37,11 +37,10 @@ constexpr int loadingTag = 2000;
 RecorderVC::RecorderVC(QObject *parent) : MainVC(parent)
 {
     const auto config = AppConfig::sharedInstance().config();
-    livenessRecordingTime =
-        config && config->livenessRecordingTime ? *config->livenessRecordingTime : defaultRecordingTime;
-    if (config && config->previewSize)
-        m_previewSize =
-            QSize(int(config->previewSize->width.value_or(0)), int(config->previewSize->height.value_or(0)));
+    // Clamped by the record: a server's 10^9 seconds or 10^12 pixels never reach the button or the view.
+    livenessRecordingTime = config ? config->recordingSeconds() : defaultRecordingTime;
+    if (config)
+        m_previewSize = config->previewPixels();
 }
 
 RecorderVC::~RecorderVC()

@@ -2,6 +2,7 @@
 #include "flow/register/AuthenticatorRouter.h"
 
 #include "api/AppConfig.h"
+#include "api/RunState.h"
 #include "core/Log.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorPresenter.h"
@@ -17,6 +18,9 @@ ViewController *AuthenticatorRouter::createModule(const QString &url, const User
 {
     AuthenticatorListener::sharedInstance().delegate = delegate;
     auto *view = new AuthenticatorVC;
+    // A new run starts without an earlier one's tokens (a run that ended has forgotten them already),
+    // and without anything of another server.
+    RunState::begin(url);
     AppConfig::sharedInstance().setServerPath(url);
     view->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
     view->setModalTransitionStyle(ModalTransitionStyle::coverVertical);

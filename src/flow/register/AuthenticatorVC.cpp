@@ -2,6 +2,7 @@
 #include "flow/register/AuthenticatorVC.h"
 
 #include "api/Error.h"
+#include "api/RunState.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertVC.h"
@@ -131,6 +132,7 @@ void AuthenticatorVC::cancel()
     if (isBeingDismissed())
         return;
     dismiss(true, [] {
+        RunState::end();
         AuthenticatorListener::sharedInstance().withDelegate(
             [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
     });

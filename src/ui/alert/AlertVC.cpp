@@ -45,10 +45,13 @@ void AlertVC::awakeFromNib()
     }
     if (titleLbl) {
         titleLbl->setAlignment(Qt::AlignCenter);
+        // A server's words are shown as they are: markup in them stays characters.
+        titleLbl->setTextFormat(Qt::PlainText);
         titleLbl->setText(caption.value_or(QString()));
     }
     if (msgLbl) {
         msgLbl->setAlignment(Qt::AlignCenter);
+        msgLbl->setTextFormat(Qt::PlainText);
         msgLbl->setText(message.value_or(QString()));
     }
     if (icon) {

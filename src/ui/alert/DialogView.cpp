@@ -33,6 +33,9 @@ DialogView::DialogView(const std::optional<QString> &title, const std::optional<
     layout->addStretch(1);
 
     imgView()->setImage(image.value_or(QIcon()));
+    // A server's words are shown as they are: markup in them stays characters.
+    titleLbl()->setTextFormat(Qt::PlainText);
+    subtitleLbl()->setTextFormat(Qt::PlainText);
     titleLbl()->setText(title.value_or(QString()));
     subtitleLbl()->setText(subtitle.value_or(QString()));
     subtitleLbl()->setVisible(!subtitleLbl()->text().isEmpty());

@@ -49,12 +49,16 @@ void OutOfServiceVC::awakeFromNib()
         connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
     }
     if (titleLbl) {
+        // A server's words are shown as they are: markup in them stays characters.
+        titleLbl->setTextFormat(Qt::PlainText);
         titleLbl->setText(caption.value_or(QString()));
         setTextColor(titleLbl, errorColor);
         titleLbl->setFont(withSize(themes.currenFont()->bold(), fontSize(titleLbl, defaultTitleSize)));
     }
-    if (textLbl)
+    if (textLbl) {
+        textLbl->setTextFormat(Qt::PlainText);
         textLbl->setText(message.value_or(QString()));
+    }
 }
 
 void OutOfServiceVC::goBack()

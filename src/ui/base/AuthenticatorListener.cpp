@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/base/AuthenticatorListener.h"
 
+#include "api/RunState.h"
 #include "ui/presentation/ViewController.h"
 
 namespace kelvo {
@@ -26,7 +27,12 @@ void dismissWholeStack(ViewController *screen, std::function<void()> completion)
     ViewController *root = window ? window->rootViewController() : nullptr;
     if (!root)
         return;
-    root->dismiss(false, std::move(completion));
+    // The run ends with its screens, before the host hears of it (the host may start the next).
+    root->dismiss(false, [completion = std::move(completion)] {
+        RunState::end();
+        if (completion)
+            completion();
+    });
 }
 
 } // namespace kelvo

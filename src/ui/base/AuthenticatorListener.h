@@ -29,7 +29,8 @@ private:
 class ViewController;
 
 // Removes every SDK screen at once: the root screen of the window that `screen`'s view is in
-// dismisses everything it presents, not animated, and `completion` runs after that. When the
+// dismisses everything it presents, not animated; the run's tokens, configuration and server
+// address are then forgotten (RunState::end), and `completion` runs after that. When the
 // screen is in no window, or the window has no root screen, nothing is dismissed and
 // `completion` does not run.
 void dismissWholeStack(ViewController *screen, std::function<void()> completion = {});

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "api/RunState.h"
+
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/network/OriginPolicy.h"
+
+#include <QUrl>
+
+namespace kelvo {
+
+void RunState::end()
+{
+    AuthInterceptor::sharedInstance().endRun();
+    AppConfig::sharedInstance().setConfig(std::nullopt);
+    AppConfig::sharedInstance().setServerPath(QString());
+}
+
+void RunState::begin(const QString &serverPath)
+{
+    AuthInterceptor::sharedInstance().endRun();
+    const QString previous = AppConfig::sharedInstance().serverPath();
+    if (!previous.isEmpty() && OriginPolicy::origin(QUrl(previous)) != OriginPolicy::origin(QUrl(serverPath)))
+        AppConfig::sharedInstance().setConfig(std::nullopt);
+}
+
+} // namespace kelvo

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QString>
+
+namespace kelvo {
+
+// What one verification run holds beyond its screens: the server address the host gave, the
+// configuration and the tokens that server sent. They belong to that run and that server only.
+class RunState {
+public:
+    // The run is over (success, failure, cancellation, the whole stack dismissed), or a new one
+    // starts: the access and refresh tokens, the refresh service with its requests, the server
+    // configuration and the server address are forgotten. A refresh still in flight stores
+    // nothing when it returns. Main thread.
+    static void end();
+    // A new run for the server at `serverPath` starts: the tokens are forgotten as at the end of a
+    // run; the configuration too when the server is of another origin than the one of a run that
+    // did not end (a configuration kept for the same server still gives the registration its
+    // time-outs).
+    static void begin(const QString &serverPath);
+};
+
+} // namespace kelvo
