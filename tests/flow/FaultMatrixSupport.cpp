@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FaultMatrixSupport.h"
 
+#include "capture/ClipDirectory.h"
+
 #include "DevServerProgram.h"
 
 #include "api/AuthInterceptor.h"
@@ -70,6 +72,11 @@ void FaultMatrix::SetUp()
     CameraPermission::resetScripted();
     m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     m_previousTmp = qgetenv("TMPDIR");
+    // Clips go below the run's temporary directory, where leftBehind() looks, not into the
+    // session's runtime directory.
+    m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 void FaultMatrix::TearDown()
@@ -88,6 +95,8 @@ void FaultMatrix::TearDown()
         qputenv("TMPDIR", m_previousTmp);
     else
         qunsetenv("TMPDIR");
+    if (m_hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
 }
 
 void FaultMatrix::runRow(const MatrixRow &row)
@@ -243,7 +252,9 @@ std::chrono::milliseconds FaultMatrix::onTopFor() const
 
 bool FaultMatrix::spoilClip()
 {
-    const QFileInfoList clips = QDir(m_runDir).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    // The recorder writes into its private clip folder (below the run's temporary directory).
+    const QFileInfoList clips =
+        QDir(ClipDirectory::path()).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
     if (clips.isEmpty())
         return false;
     QFile clip(clips.first().filePath());

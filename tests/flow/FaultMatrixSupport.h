@@ -99,8 +99,10 @@ private:
     QString m_runDir;                        // the temporary directory of the run
     std::unique_ptr<QTemporaryDir> m_parent; // holds it, outside the run's own temporary directory
     QByteArray m_previousTmp;
+    QByteArray m_previousRuntime;
     QString m_previousDir;
     bool m_hadTmp = false;
+    bool m_hadRuntime = false;
     std::unique_ptr<QProcess> m_serverProcess;
     QString m_top;
     QElapsedTimer m_onTop;
