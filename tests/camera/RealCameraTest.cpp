@@ -3,6 +3,7 @@
 // GStreamer backend) filming the test camera, and what it must survive: unplugging, a camera that
 // cannot open, one that sends nothing.
 #include "CaptureTestSupport.h"
+#include "ClipJudgeFixture.h"
 #include "FakeCamera.h"
 #include "MovieProbe.h"
 #include "StreamTestSupport.h"
@@ -11,14 +12,11 @@
 #include "capture/QtCameraSource.h"
 #include "capture/VideoRecorder.h"
 #include "i18n/LocalizeStrings.h"
-#include "media/RecordingManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include <atomic>
 #include <mutex>
@@ -258,34 +256,7 @@ TEST_F(RealCameraRecorderTest, TheClipIsPrivateWhileItIsRecorded)
 }
 
 // The real camera's clip, sent as the recorder sends it, judged by the development server.
-class RealCameraClipTest : public test::ServerFixture {
-protected:
-    std::pair<int, QString> judge(const QString &path, const char *mode)
-    {
-        useConfig({{"recordingMode", mode},
-                   {"initialSkip", 10},
-                   {"coefficientSkip", 10},
-                   {"minimumSkip", 1},
-                   {"livenessRecordingTime", 5},
-                   {"previewSize", QJsonObject{{"width", 640}, {"height", 480}}}});
-        test::TransferOutcome outcome;
-        RecordingManager manager(RecordingManager::configuredMode(), outcome.success(), outcome.failure());
-        manager.send(file(path), link());
-        EXPECT_TRUE(waitUntil([&] { return outcome.count() > 0; }, 60s));
-        EXPECT_EQ(outcome.successes, 1) << (outcome.failures.isEmpty()
-                                                ? std::string()
-                                                : outcome.failures.first().localizedDescription().toStdString());
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/livenessCheck")));
-        request.setRawHeader("Authorization", "bearer " + tokens.accessToken.toUtf8());
-        QNetworkReply *reply = network.get(request);
-        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 60s));
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString body = QString::fromUtf8(reply->readAll());
-        reply->deleteLater();
-        return {status, body};
-    }
-};
+class RealCameraClipTest : public test::ClipJudgeFixture {};
 
 TEST_F(RealCameraClipTest, AFiveSecondRecordingPassesTheLivenessJudgementInEveryMode)
 {

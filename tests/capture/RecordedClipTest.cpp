@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CaptureTestSupport.h"
+#include "ClipJudgeFixture.h"
 #include "MovieProbe.h"
 #include "StreamTestSupport.h"
 
 #include "capture/FaceDetector.h"
 #include "capture/VideoRecorder.h"
 #include "media/ImageGenerator.h"
-#include "media/RecordingManager.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,8 +14,6 @@ extern "C" {
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -54,35 +52,7 @@ Recording record(const QByteArray &scene, int milliseconds)
     return {delegate.calls.first().url.toLocalFile(), seconds};
 }
 
-class RecordedClipTest : public test::ServerFixture {
-protected:
-    // Sends the clip the way the recorder does, then asks for the server's verdict.
-    std::pair<int, QString> judge(const QString &path, const char *mode)
-    {
-        useConfig({{"recordingMode", mode},
-                   {"initialSkip", 10},
-                   {"coefficientSkip", 10},
-                   {"minimumSkip", 1},
-                   {"livenessRecordingTime", 5},
-                   {"previewSize", QJsonObject{{"width", 640}, {"height", 480}}}});
-        test::TransferOutcome outcome;
-        RecordingManager manager(RecordingManager::configuredMode(), outcome.success(), outcome.failure());
-        manager.send(file(path), link());
-        EXPECT_TRUE(waitUntil([&] { return outcome.count() > 0; }, std::chrono::seconds(60)));
-        EXPECT_EQ(outcome.successes, 1) << (outcome.failures.isEmpty()
-                                                ? std::string()
-                                                : outcome.failures.first().localizedDescription().toStdString());
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/livenessCheck")));
-        request.setRawHeader("Authorization", "bearer " + tokens.accessToken.toUtf8());
-        QNetworkReply *reply = network.get(request);
-        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, std::chrono::seconds(60)));
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString body = QString::fromUtf8(reply->readAll());
-        reply->deleteLater();
-        return {status, body};
-    }
-};
+class RecordedClipTest : public test::ClipJudgeFixture {};
 
 TEST_F(RecordedClipTest, AFiveSecondRecordingIsAPortraitMainProfileMp4ThatPassesTheLivenessJudgement)
 {
