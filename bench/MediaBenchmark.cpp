@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -360,6 +361,16 @@ Figures combined(const std::vector<Figures> &runs)
     return result;
 }
 
+// The SDK sends to a link only when it has the origin of the run's server address: make the link's
+// own origin that address.
+void serveFrom(const QString &link)
+{
+    QUrl server(link);
+    server.setScheme(server.scheme() == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
+    server.setPath({});
+    kelvo::AppConfig::sharedInstance().setServerPath(server.toString());
+}
+
 template <class Strategy>
 Figures streamTo(ServerThread &thread, DevServer *server, const QString &file, const char *mode, int runs,
                  const QString &sink = {})
@@ -381,6 +392,7 @@ Figures streamTo(ServerThread &thread, DevServer *server, const QString &file, c
         kelvo::OauthInformation oauth;
         oauth.accessToken = tokens.accessToken;
         kelvo::AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+        serveFrom(link);
         const Transfer result = transfer<Strategy>(file, link);
         if (!result.succeeded) {
             std::fprintf(stderr, "%s transfer failed: %s\n", mode, qPrintable(result.error));
@@ -483,6 +495,7 @@ int memoryChild(const QString &what, const QString &file)
     ServerThread sinks;
     const QString target = what == QLatin1String("upload") ? startUploadSink(sinks) : startStreamSink(sinks);
     useConfig(what == QLatin1String("upload") ? QJsonObject{{"recordingMode", "video"}} : streamConfig("full"));
+    serveFrom(target);
     Transfer result;
     const double peak = peakAboveIdleMiB([&] {
         result = what == QLatin1String("upload") ? transfer<kelvo::UploadVideo>(file, target)

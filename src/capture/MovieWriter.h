@@ -31,8 +31,10 @@ public:
         int framesPerSecond = 30;
         qint64 averageBitRate = 1998848;
         QString profile = QStringLiteral("main");
-        // libx264's speed (OpenH264 has none): keeps 640×480 above twice real time on one core
-        QString preset = QStringLiteral("superfast");
+        // libx264's speed (OpenH264 has none). veryfast holds the average bit rate within about 1 %
+        // (superfast overshoots it by about 8 %) and still encodes 640×480 at over twice real time on
+        // one core; bench/kelvo_capture_bench prints both.
+        QString preset = QStringLiteral("veryfast");
         int threads = 1;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;
