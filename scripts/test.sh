@@ -12,10 +12,19 @@
 #   KELVO_SKIP_TSAN=1   skips the ThreadSanitizer build
 #   KELVO_SKIP_ASAN=1   skips the AddressSanitizer build (scripts/asan.sh)
 #   KELVO_SKIP_OPENH264=1 skips the OpenH264 encoder's build (scripts/openh264.sh)
+#   KELVO_CCACHE=0      compiles without ccache
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${KELVO_BUILD_DIR:-build}
+# Every build of this script (and the installed-package test's) goes through ccache, keyed on paths
+# relative to the checkout, so a later run from another clone reuses what an earlier one compiled.
+# KELVO_CCACHE=0 compiles everything afresh.
+if [ "${KELVO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-15G}
+  ccache --zero-stats >/dev/null
+fi
 cmake --preset dev -B "$build"
 started=$SECONDS
 cmake --build "$build" --parallel "$(nproc)"
@@ -56,6 +65,7 @@ if [ "${KELVO_SKIP_ASAN:-0}" != 1 ]; then
   bash scripts/asan.sh || failed+=(asan)
 fi
 
+command -v ccache >/dev/null && [ -n "${CCACHE_BASEDIR:-}" ] && ccache --show-stats | head -n 4
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}" >&2
   exit 1

@@ -36,7 +36,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(KELVO_TEST_DATA_DIR "/tls/") + name;
+    return kelvo::test::testDataPath(QStringLiteral("tls/") + name);
 }
 
 QString pinOf(const QString &name)

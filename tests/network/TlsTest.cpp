@@ -23,7 +23,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(KELVO_TEST_DATA_DIR "/tls/") + QLatin1String(name);
+    return test::testDataPath(QStringLiteral("tls/") + QLatin1String(name));
 }
 
 QByteArray fixtureText(const char *name)
