@@ -12,7 +12,7 @@
 // whole-video upload of a 200 MB file, each above the idle process (these transfers go to small
 // sinks on a thread of their own, so the figures are the SDK's alone).
 //
-// Run: QT_QPA_PLATFORM=offscreen build/bench/kelvo_media_bench [--runs N] [--no-literal]
+// Run: QT_QPA_PLATFORM=offscreen build/bench/kelvo_media_bench [--runs N] [--no-literal] [--no-memory]
 // Times are medians of N runs (default 3).
 #include "DevServer.h"
 
@@ -598,6 +598,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
 
+    if (arguments.contains(QStringLiteral("--no-memory")))
+        return 0;
     // Memory: the SDK's own, with the transfers going to sinks, each in a fresh process.
     std::printf("\nmemory, peak above the idle process\n");
     auto child = [&](const QString &what, const QString &file) {
