@@ -4,6 +4,9 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/DialogView.h"
+#include "ui/alert/MeidaUploading.h"
+#include "ui/presentation/Pin.h"
+#include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -20,12 +23,28 @@ void paintBackground(ViewController *screen)
     root->setAutoFillBackground(true);
 }
 
+MeidaUploading *uploadPanel(ViewController *screen, const QString &title, const QIcon &icon)
+{
+    auto *panel = new MeidaUploading(title, icon, screen->view());
+    panel->setObjectName(QStringLiteral("loadingContainerVw"));
+    setTag(panel, uploadPanelTag);
+    panel->hide();
+    pin(panel, screen->view(), PinPlacement::Edges);
+    return panel;
+}
+
 void presentNetworkAlert(ViewController *screen, std::function<void()> retry)
 {
     auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(),
                               LocalizeStrings::CommonStrings::networkConnectionError(),
                               Style::custom(Assest::wifidisconnected()));
-    AlertAction action(LocalizeStrings::CommonStrings::retryAgain(), std::move(retry));
+    // The alert's handler runs after its dismissal, on the main queue, when the screen may have
+    // gone: the one guard for every screen's retry.
+    AlertAction action(LocalizeStrings::CommonStrings::retryAgain(),
+                       [screen = QPointer<ViewController>(screen), retry = std::move(retry)] {
+                           if (screen)
+                               retry();
+                       });
     action.name = QStringLiteral("retryBtn");
     alert->add(action);
     alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);

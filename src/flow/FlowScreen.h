@@ -9,16 +9,25 @@
 namespace kelvo {
 
 class MainVC;
+class MeidaUploading;
 class ViewController;
 
-// What the recorder, liveness and identify screens share.
+// What the flow's screens share.
 namespace flow {
 
 // Fills the screen's root view with the current theme's background.
 void paintBackground(ViewController *screen);
 
+// The tag of a screen's upload or waiting panel.
+inline constexpr int uploadPanelTag = 2000;
+
+// A new upload or waiting panel ("loadingContainerVw", tag uploadPanelTag) with its title and
+// icon, pinned over the screen's view and hidden until shown.
+MeidaUploading *uploadPanel(ViewController *screen, const QString &title, const QIcon &icon);
+
 // The network alert: "no connection", with one retry action (button "retryBtn") whose handler
-// runs once the alert has gone. Presented over the full screen from `screen`, animated.
+// runs once the alert has gone, and only while `screen` is still there. Presented over the full
+// screen from `screen`, animated.
 void presentNetworkAlert(ViewController *screen, std::function<void()> retry);
 
 // Lays a dialog (DialogView) over the screen's view, with the close button kept above it: the

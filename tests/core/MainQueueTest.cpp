@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "core/Settings.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,34 @@ TEST(MainQueue, DelayedWorkWaitsForItsDelay)
     ASSERT_TRUE(test::waitUntil([&] { return early; }));
     EXPECT_FALSE(late);
     EXPECT_TRUE(test::waitUntil([&] { return late; }));
+}
+
+TEST(MainQueue, WorkOfAContextThatHasGoneIsDropped)
+{
+    auto *gone = new QObject;
+    QObject kept;
+    bool ranForGone = false;
+    bool ranLaterForGone = false;
+    int ranForKept = 0;
+    MainQueue::post(gone, [&] { ranForGone = true; });
+    MainQueue::postAfter(gone, 50, [&] { ranLaterForGone = true; });
+    MainQueue::post(&kept, [&] { ++ranForKept; });
+    MainQueue::postAfter(&kept, 100, [&] { ++ranForKept; });
+    MainQueue::post(nullptr, [&] { ranForGone = true; });
+    delete gone;
+    ASSERT_TRUE(test::waitUntil([&] { return ranForKept == 2; }));
+    EXPECT_FALSE(ranForGone);
+    EXPECT_FALSE(ranLaterForGone);
+}
+
+TEST(MainQueue, DelayedWorkNeverRunsEarly)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 elapsed = -1;
+    MainQueue::postAfter(300, [&] { elapsed = clock.elapsed(); });
+    ASSERT_TRUE(test::waitUntil([&] { return elapsed >= 0; }));
+    EXPECT_GE(elapsed, 300);
 }
 
 TEST(Settings, SandboxIsolatesValuesAndPersistsThemToItsFile)

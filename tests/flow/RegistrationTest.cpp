@@ -23,8 +23,8 @@ namespace {
 
 using namespace LocalizeStrings;
 
-// The 2.0-second reactions run on a coarse timer, which may fire up to 5 % early.
-constexpr qint64 minimumDelayMs = 1900;
+// The 2.0-second reactions run on a precise timer: never early.
+constexpr qint64 minimumDelayMs = 2000;
 
 class Registration : public FlowTest {
 public:

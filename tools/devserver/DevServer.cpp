@@ -6,6 +6,7 @@
 #include "MultipartParser.h"
 
 #include "api/ValidationManager.h"
+#include "api/network/Endpoints.h"
 #include "i18n/NumberConversion.h"
 
 #include <QDateTime>
@@ -34,14 +35,15 @@ namespace kelvo::devserver {
 
 namespace {
 
-const QString usersPath = QStringLiteral("/users");
-const QString tokenPath = QStringLiteral("/oauth/token");
-const QString linkPath = QStringLiteral("/link/liveness");
-const QString signaturePath = QStringLiteral("/file/uploadSignature");
-const QString livenessPath = QStringLiteral("/livenessCheck");
-const QString identifyPath = QStringLiteral("/identify");
-const QString streamPrefix = QStringLiteral("/stream/");
-const QString uploadPrefix = QStringLiteral("/upload/");
+// The paths the SDK's services call, from the table they use.
+const QString usersPath = Endpoints(Endpoints::registerUser).string();
+const QString tokenPath = Endpoints(Endpoints::refreshToken).string();
+const QString linkPath = Endpoints(Endpoints::uploadLiveness).string();
+const QString signaturePath = Endpoints(Endpoints::uploadSignature).string();
+const QString livenessPath = Endpoints(Endpoints::livenessCheck).string();
+const QString identifyPath = Endpoints(Endpoints::identify).string();
+const QString streamPrefix = Endpoints(Endpoints::stream).string() + QLatin1Char('/');
+const QString uploadPrefix = Endpoints(Endpoints::upload).string() + QLatin1Char('/');
 
 QString randomSessionId()
 {
@@ -389,7 +391,7 @@ void DevServer::handle(HttpConnection *connection, const HttpRequest &request)
 void DevServer::finish(HttpConnection *connection, RequestRecord record, HttpResponse response)
 {
     // A refused handshake ends the connection: a WebSocket client waits for nothing else.
-    if (ScenarioShaper::endpointOf(record.path) == QLatin1String("/stream"))
+    if (ScenarioShaper::endpointOf(record.path) == Endpoints(Endpoints::stream).string())
         response.closeConnection = true;
     const int delay = m_scenarios.delayFor(record.path);
     QPointer<HttpConnection> target(connection);

@@ -3,6 +3,8 @@
 
 #include "ServerSettings.h"
 
+#include "api/network/Endpoints.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -55,10 +57,12 @@ QJsonValue scrambled(const QJsonValue &value)
 
 QString ScenarioShaper::endpointOf(const QString &path)
 {
-    if (path.startsWith(QLatin1String("/stream/")))
-        return QStringLiteral("/stream");
-    if (path.startsWith(QLatin1String("/upload/")))
-        return QStringLiteral("/upload");
+    // A stream's or an upload's own address is its endpoint followed by the transfer's name.
+    for (const Endpoints endpoint : {Endpoints(Endpoints::stream), Endpoints(Endpoints::upload)}) {
+        const QString base = endpoint.string();
+        if (path.startsWith(base + QLatin1Char('/')))
+            return base;
+    }
     return path;
 }
 

@@ -8,10 +8,10 @@ namespace kelvo {
 class Error;
 class IdentifyITP;
 class IdentifyPTI;
-class IdentifyPTR;
 
-// The identify module, the last of the flow: the screen (IdentifyVC), its presenter, interactor
-// and router, owned downwards and weak upwards.
+// The identify module, the last of the flow: the screen (IdentifyVC), its presenter and
+// interactor, owned downwards and weak upwards. Its router only makes the module (nothing comes
+// after it), so the presenter has none.
 
 // Presenter to view.
 class IdentifyPTV {
@@ -36,8 +36,6 @@ public:
     virtual void setView(IdentifyPTV *view) = 0;
     virtual std::shared_ptr<IdentifyPTI> interactor() const = 0;
     virtual void setInteractor(std::shared_ptr<IdentifyPTI> interactor) = 0;
-    virtual std::shared_ptr<IdentifyPTR> router() const = 0;
-    virtual void setRouter(std::shared_ptr<IdentifyPTR> router) = 0;
 
     virtual void identify() = 0;
 };
@@ -58,12 +56,6 @@ public:
     virtual ~IdentifyITP() = default;
     virtual void success() = 0;
     virtual void failed(const Error &error) = 0;
-};
-
-// Presenter to router: only the static createModule(); the flow ends here.
-class IdentifyPTR {
-public:
-    virtual ~IdentifyPTR() = default;
 };
 
 } // namespace kelvo

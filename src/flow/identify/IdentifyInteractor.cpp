@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-IdentifyInteractor::IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter) : m_presenter(std::move(presenter)) {}
+IdentifyInteractor::IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter) : Interactor(std::move(presenter)) {}
 
 IdentifyInteractor::~IdentifyInteractor() = default;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/identify/IdentifyContracts.h"
 
 #include <memory>
@@ -9,13 +10,11 @@ namespace kelvo {
 
 class IdentifyService;
 
-class IdentifyInteractor final : public IdentifyPTI, public std::enable_shared_from_this<IdentifyInteractor> {
+class IdentifyInteractor final : public flow::Interactor<IdentifyPTI>,
+                                 public std::enable_shared_from_this<IdentifyInteractor> {
 public:
     explicit IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter);
     ~IdentifyInteractor() override;
-
-    std::weak_ptr<IdentifyITP> presenter() const override { return m_presenter; }
-    void setPresenter(std::weak_ptr<IdentifyITP> presenter) override { m_presenter = std::move(presenter); }
 
     // Asks the server to identify the user: status 200 succeeds; any other answer fails with its
     // message (or the unknown-error text). A result that arrives after the interactor has gone is
@@ -26,7 +25,6 @@ public:
     IdentifyService &service();
 
 private:
-    std::weak_ptr<IdentifyITP> m_presenter;
     std::unique_ptr<IdentifyService> m_service;
 };
 

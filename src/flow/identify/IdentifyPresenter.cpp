@@ -7,17 +7,6 @@
 
 namespace kelvo {
 
-IdentifyPTV *IdentifyPresenter::view() const
-{
-    return m_viewObject ? m_view : nullptr;
-}
-
-void IdentifyPresenter::setView(IdentifyPTV *view)
-{
-    m_view = view;
-    m_viewObject = dynamic_cast<QObject *>(view);
-}
-
 void IdentifyPresenter::identify()
 {
     if (!Connectivity::isConnectedToInternet()) {

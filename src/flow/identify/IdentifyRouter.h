@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "flow/identify/IdentifyContracts.h"
-
-#include <QPointer>
-
 namespace kelvo {
 
 class IdentifyVC;
 
-class IdentifyRouter final : public IdentifyPTR {
+// The last module's router: it only makes the module, since nothing comes after it.
+class IdentifyRouter final {
 public:
-    explicit IdentifyRouter(IdentifyVC *presentingViewController);
-
-    // The identify screen, wired to its presenter, interactor and router, full screen.
+    // The identify screen, wired to its presenter and interactor, full screen.
     static IdentifyVC *createModule();
-
-    // Weak: the presentation stack owns the screen.
-    QPointer<IdentifyVC> presentingViewController;
 };
 
 } // namespace kelvo

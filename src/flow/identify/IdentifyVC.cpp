@@ -6,7 +6,6 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 
@@ -31,13 +30,8 @@ void IdentifyVC::viewDidLoad()
 
 MeidaUploading *IdentifyVC::loadingContainerVw()
 {
-    if (!m_loadingContainerVw) {
-        auto *panel = new MeidaUploading(LocalizeStrings::Identify::waitinggMessage(), Assest::manIcon());
-        setTag(panel, 2000);
-        panel->hide();
-        pin(panel, view(), PinPlacement::Edges);
-        m_loadingContainerVw = panel;
-    }
+    if (!m_loadingContainerVw)
+        m_loadingContainerVw = flow::uploadPanel(this, LocalizeStrings::Identify::waitinggMessage(), Assest::manIcon());
     return m_loadingContainerVw;
 }
 
@@ -55,8 +49,8 @@ void IdentifyVC::stopLoading()
 void IdentifyVC::showSuccess()
 {
     flow::showDialog(this, Assest::livenessSuccessIcon(), LocalizeStrings::Identify::confirmedMessage(), QString(),
-                     LocalizeStrings::CommonStrings::goback(), [screen = QPointer<IdentifyVC>(this)] {
-                         dismissWholeStack(screen, [] {
+                     LocalizeStrings::CommonStrings::goback(), [this] {
+                         dismissWholeStack(this, [] {
                              AuthenticatorListener::sharedInstance().withDelegate(
                                  [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidSucceed(); });
                          });
@@ -66,8 +60,8 @@ void IdentifyVC::showSuccess()
 void IdentifyVC::show(const Error &error)
 {
     flow::showDialog(this, Assest::livnessErrorIcon(), error.localizedDescription(), QString(),
-                     LocalizeStrings::CommonStrings::goback(), [screen = QPointer<IdentifyVC>(this), error] {
-                         dismissWholeStack(screen, [error] {
+                     LocalizeStrings::CommonStrings::goback(), [this, error] {
+                         dismissWholeStack(this, [error] {
                              AuthenticatorListener::sharedInstance().withDelegate(
                                  [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
                          });
@@ -76,9 +70,9 @@ void IdentifyVC::show(const Error &error)
 
 void IdentifyVC::showNetworkConnectionError()
 {
-    flow::presentNetworkAlert(this, [screen = QPointer<IdentifyVC>(this)] {
-        if (screen && screen->viewToPresnter)
-            screen->viewToPresnter->identify();
+    flow::presentNetworkAlert(this, [this] {
+        if (viewToPresnter)
+            viewToPresnter->identify();
     });
 }
 

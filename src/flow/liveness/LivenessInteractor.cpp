@@ -10,7 +10,7 @@ namespace kelvo {
 
 int LivenessInteractor::retryAttempt = 0;
 
-LivenessInteractor::LivenessInteractor(std::weak_ptr<LivenessITP> presenter) : m_presenter(std::move(presenter)) {}
+LivenessInteractor::LivenessInteractor(std::weak_ptr<LivenessITP> presenter) : Interactor(std::move(presenter)) {}
 
 LivenessInteractor::~LivenessInteractor() = default;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/liveness/LivenessContracts.h"
 
 #include <memory>
@@ -9,13 +10,11 @@ namespace kelvo {
 
 class LivenessService;
 
-class LivenessInteractor final : public LivenessPTI, public std::enable_shared_from_this<LivenessInteractor> {
+class LivenessInteractor final : public flow::Interactor<LivenessPTI>,
+                                 public std::enable_shared_from_this<LivenessInteractor> {
 public:
     explicit LivenessInteractor(std::weak_ptr<LivenessITP> presenter);
     ~LivenessInteractor() override;
-
-    std::weak_ptr<LivenessITP> presenter() const override { return m_presenter; }
-    void setPresenter(std::weak_ptr<LivenessITP> presenter) override { m_presenter = std::move(presenter); }
 
     // Asks the server whether the clip it holds shows a live person: status 200 passes; anything
     // else counts as a failed attempt. A result that arrives after the interactor has gone is
@@ -32,7 +31,6 @@ public:
 private:
     void checkRetryAttempt(const Error &error);
 
-    std::weak_ptr<LivenessITP> m_presenter;
     std::unique_ptr<LivenessService> m_service;
 };
 

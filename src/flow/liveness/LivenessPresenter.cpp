@@ -7,17 +7,6 @@
 
 namespace kelvo {
 
-LivenessPTV *LivenessPresenter::view() const
-{
-    return m_viewObject ? m_view : nullptr;
-}
-
-void LivenessPresenter::setView(LivenessPTV *view)
-{
-    m_view = view;
-    m_viewObject = dynamic_cast<QObject *>(view);
-}
-
 void LivenessPresenter::check()
 {
     if (!Connectivity::isConnectedToInternet()) {

@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/liveness/LivenessContracts.h"
-
-#include <QPointer>
 
 namespace kelvo {
 
 class LivenessVC;
 
-class LivenessRouter final : public LivenessPTR {
+class LivenessRouter final : public flow::Router<LivenessPTR, LivenessVC> {
 public:
-    explicit LivenessRouter(LivenessVC *presentingViewController);
+    using Router::Router;
 
     // The liveness screen, wired to its presenter, interactor and router, full screen.
     static LivenessVC *createModule();
 
     void next() override;
-
-    // Weak: the presentation stack owns the screen.
-    QPointer<LivenessVC> presentingViewController;
 };
 
 } // namespace kelvo

@@ -7,7 +7,6 @@
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 
@@ -32,13 +31,8 @@ void LivenessVC::viewDidLoad()
 
 MeidaUploading *LivenessVC::loadingContainerVw()
 {
-    if (!m_loadingContainerVw) {
-        auto *panel = new MeidaUploading(LocalizeStrings::Liveness::waitinggMessage(), Assest::manIcon());
-        setTag(panel, 2000);
-        panel->hide();
-        pin(panel, view(), PinPlacement::Edges);
-        m_loadingContainerVw = panel;
-    }
+    if (!m_loadingContainerVw)
+        m_loadingContainerVw = flow::uploadPanel(this, LocalizeStrings::Liveness::waitinggMessage(), Assest::manIcon());
     return m_loadingContainerVw;
 }
 
@@ -56,20 +50,20 @@ void LivenessVC::stopLoading()
 void LivenessVC::showSuccess()
 {
     flow::showDialog(this, Assest::livenessSuccessIcon(), LocalizeStrings::Liveness::confirmedMessage(), QString(),
-                     LocalizeStrings::CommonStrings::keepGoing(), [screen = QPointer<LivenessVC>(this)] {
-                         if (screen && screen->viewToPresnter)
-                             screen->viewToPresnter->identify();
+                     LocalizeStrings::CommonStrings::keepGoing(), [this] {
+                         if (viewToPresnter)
+                             viewToPresnter->identify();
                      });
 }
 
 void LivenessVC::show(const Error &error)
 {
     flow::showDialog(this, Assest::livnessErrorIcon(), error.localizedDescription(), QString(),
-                     LocalizeStrings::CommonStrings::retryAgain(), [screen = QPointer<LivenessVC>(this)] {
-                         if (!screen || screen->isBeingDismissed())
+                     LocalizeStrings::CommonStrings::retryAgain(), [this] {
+                         if (isBeingDismissed())
                              return;
                          // The screen is deleted once it has gone: the callback travels on its own.
-                         screen->dismiss(true, [callback = screen->failerCallback] {
+                         dismiss(true, [callback = failerCallback] {
                              if (callback)
                                  callback();
                          });
@@ -78,9 +72,9 @@ void LivenessVC::show(const Error &error)
 
 void LivenessVC::showNetworkConnectionError()
 {
-    flow::presentNetworkAlert(this, [screen = QPointer<LivenessVC>(this)] {
-        if (screen && screen->viewToPresnter)
-            screen->viewToPresnter->check();
+    flow::presentNetworkAlert(this, [this] {
+        if (viewToPresnter)
+            viewToPresnter->check();
     });
 }
 

@@ -9,7 +9,7 @@
 
 namespace kelvo {
 
-RecorderInteractor::RecorderInteractor(std::weak_ptr<RecorderITP> presenter) : m_presenter(std::move(presenter)) {}
+RecorderInteractor::RecorderInteractor(std::weak_ptr<RecorderITP> presenter) : Interactor(std::move(presenter)) {}
 
 RecorderInteractor::~RecorderInteractor() = default;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/recorder/RecorderContracts.h"
 
 #include <QString>
@@ -13,13 +14,11 @@ namespace kelvo {
 class RecordingManager;
 class UserService;
 
-class RecorderInteractor final : public RecorderPTI, public std::enable_shared_from_this<RecorderInteractor> {
+class RecorderInteractor final : public flow::Interactor<RecorderPTI>,
+                                 public std::enable_shared_from_this<RecorderInteractor> {
 public:
     explicit RecorderInteractor(std::weak_ptr<RecorderITP> presenter);
     ~RecorderInteractor() override;
-
-    std::weak_ptr<RecorderITP> presenter() const override { return m_presenter; }
-    void setPresenter(std::weak_ptr<RecorderITP> presenter) override { m_presenter = std::move(presenter); }
 
     // Asks the server where the clip goes, then hands both to the recording manager; a failed
     // link request reaches the presenter and nothing is sent.
@@ -38,7 +37,6 @@ private:
     void getLink(std::function<void(const QString &link)> callback);
     void fail(const Error &error);
 
-    std::weak_ptr<RecorderITP> m_presenter;
     std::unique_ptr<UserService> m_service;
     std::unique_ptr<RecordingManager> m_recordingManager;
 };

@@ -7,17 +7,6 @@
 
 namespace kelvo {
 
-RecorderPTV *RecorderPresenter::view() const
-{
-    return m_viewObject ? m_view : nullptr;
-}
-
-void RecorderPresenter::setView(RecorderPTV *view)
-{
-    m_view = view;
-    m_viewObject = dynamic_cast<QObject *>(view);
-}
-
 void RecorderPresenter::send(const QUrl &path)
 {
     if (!Connectivity::isConnectedToInternet()) {

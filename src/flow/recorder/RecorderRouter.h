@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/recorder/RecorderContracts.h"
-
-#include <QPointer>
 
 namespace kelvo {
 
 class RecorderVC;
 
-class RecorderRouter final : public RecorderPTR {
+class RecorderRouter final : public flow::Router<RecorderPTR, RecorderVC> {
 public:
-    explicit RecorderRouter(RecorderVC *presentingViewController);
+    using Router::Router;
 
     // The recorder screen, wired to its presenter, interactor and router, full screen.
     static RecorderVC *createModule();
 
     void next(std::function<void()> callback) override;
-
-    // Weak: the presentation stack owns the screen.
-    QPointer<RecorderVC> presentingViewController;
 };
 
 } // namespace kelvo

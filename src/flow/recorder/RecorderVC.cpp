@@ -30,7 +30,6 @@ namespace {
 
 constexpr double defaultRecordingTime = 5.0;
 constexpr double defaultGuideSize = 14;
-constexpr int loadingTag = 2000;
 
 } // namespace
 
@@ -128,13 +127,9 @@ VideoRecorder *RecorderVC::videoRecorder()
 
 MeidaUploading *RecorderVC::loadingContainerVw()
 {
-    if (!m_loadingContainerVw) {
-        auto *panel = new MeidaUploading(LocalizeStrings::Recordering::videoUploading(), Assest::manIcon());
-        setTag(panel, loadingTag);
-        panel->hide();
-        pin(panel, view(), PinPlacement::Edges);
-        m_loadingContainerVw = panel;
-    }
+    if (!m_loadingContainerVw)
+        m_loadingContainerVw =
+            flow::uploadPanel(this, LocalizeStrings::Recordering::videoUploading(), Assest::manIcon());
     return m_loadingContainerVw;
 }
 
@@ -186,9 +181,9 @@ void RecorderVC::show(const Error &error)
 void RecorderVC::showNetworkConnectionError()
 {
     // The retry sends the clip already recorded; nothing is recorded again.
-    flow::presentNetworkAlert(this, [screen = QPointer<RecorderVC>(this)] {
-        if (screen && screen->viewToPresnter)
-            screen->viewToPresnter->send(screen->outputFileURL.value_or(QUrl()));
+    flow::presentNetworkAlert(this, [this] {
+        if (viewToPresnter)
+            viewToPresnter->send(outputFileURL.value_or(QUrl()));
     });
 }
 
@@ -210,9 +205,9 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
         show(*error);
         return;
     }
-    MainQueue::post([screen = QPointer<RecorderVC>(this), url = didFinishRecordingTo] {
-        if (screen && screen->viewToPresnter)
-            screen->viewToPresnter->send(url);
+    MainQueue::post(this, [this, url = didFinishRecordingTo] {
+        if (viewToPresnter)
+            viewToPresnter->send(url);
     });
 }
 

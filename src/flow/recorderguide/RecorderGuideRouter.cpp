@@ -7,11 +7,6 @@
 
 namespace kelvo {
 
-RecorderGuideRouter::RecorderGuideRouter(RecorderGuideVC *presentingViewController)
-    : presentingViewController(presentingViewController)
-{
-}
-
 RecorderGuideVC *RecorderGuideRouter::createModule()
 {
     auto *view = new RecorderGuideVC;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "flow/recorderguide/RecorderGuideVC.h"
 
+#include "flow/FlowScreen.h"
 #include "flow/recorder/RecorderRouter.h"
 #include "flow/recorder/RecorderVC.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/ImageView.h"
-#include "ui/theme/ThemeManager.h"
 
 #include <QBoxLayout>
 
@@ -24,12 +24,7 @@ void RecorderGuideVC::awakeFromNib()
     notesStack = outlet<StackView>(QStringLiteral("notesStack"));
     confirmBtn = outlet<CustomButton>(QStringLiteral("confirmBtn"));
 
-    if (QWidget *root = viewIfLoaded()) {
-        QPalette palette = root->palette();
-        palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
-        root->setPalette(palette);
-        root->setAutoFillBackground(true);
-    }
+    flow::paintBackground(this);
     if (titleLbl)
         titleLbl->setText(LocalizeStrings::Capture::title());
     if (subtitleLbl)

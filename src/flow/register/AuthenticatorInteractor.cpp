@@ -22,7 +22,7 @@ std::optional<TimeoutConfig> registerTimeOut()
 } // namespace
 
 AuthenticatorInteractor::AuthenticatorInteractor(std::weak_ptr<AuthenticatorITP> presenter)
-    : m_presenter(std::move(presenter))
+    : Interactor(std::move(presenter))
 {
 }
 

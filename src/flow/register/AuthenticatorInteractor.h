@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/register/AuthenticatorContracts.h"
 
 #include <memory>
@@ -9,14 +10,11 @@ namespace kelvo {
 
 class UserService;
 
-class AuthenticatorInteractor final : public AuthenticatorPTI,
+class AuthenticatorInteractor final : public flow::Interactor<AuthenticatorPTI>,
                                       public std::enable_shared_from_this<AuthenticatorInteractor> {
 public:
     explicit AuthenticatorInteractor(std::weak_ptr<AuthenticatorITP> presenter);
     ~AuthenticatorInteractor() override;
-
-    std::weak_ptr<AuthenticatorITP> presenter() const override { return m_presenter; }
-    void setPresenter(std::weak_ptr<AuthenticatorITP> presenter) override { m_presenter = std::move(presenter); }
 
     // Sends the registration. Its result stores the tokens and the server's configuration and
     // moves on, or reports a failure; a result that arrives after the interactor has gone (the
@@ -28,7 +26,6 @@ public:
     UserService &service();
 
 private:
-    std::weak_ptr<AuthenticatorITP> m_presenter;
     std::unique_ptr<UserService> m_service;
 };
 

@@ -9,17 +9,6 @@
 
 namespace kelvo {
 
-AuthenticatorPTV *AuthenticatorPresenter::view() const
-{
-    return m_viewObject ? m_view : nullptr;
-}
-
-void AuthenticatorPresenter::setView(AuthenticatorPTV *view)
-{
-    m_view = view;
-    m_viewObject = dynamic_cast<QObject *>(view);
-}
-
 void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QString &serialCode)
 {
     const QString n = toEnglishNumber(nationalCode);
@@ -41,10 +30,8 @@ void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QSt
             m_interactor->registerUser(n, s);
         return;
     }
-    MainQueue::postAfter(failureDelayMs, [weak = weak_from_this()] {
-        if (const auto self = weak.lock(); self && self->view())
-            self->view()->showNetworkConnectionError();
-    });
+    // The screen owns this presenter: the wait ends with it.
+    MainQueue::postAfter(m_viewObject, failureDelayMs, [this] { m_view->showNetworkConnectionError(); });
 }
 
 void AuthenticatorPresenter::gotoNextStep()
@@ -57,13 +44,9 @@ void AuthenticatorPresenter::gotoNextStep()
 
 void AuthenticatorPresenter::failed(const Error &error)
 {
-    MainQueue::postAfter(failureDelayMs, [weak = weak_from_this(), error] {
-        const auto self = weak.lock();
-        AuthenticatorPTV *screen = self ? self->view() : nullptr;
-        if (!screen)
-            return;
-        screen->stopLoading();
-        screen->show(error);
+    MainQueue::postAfter(m_viewObject, failureDelayMs, [this, error] {
+        m_view->stopLoading();
+        m_view->show(error);
     });
 }
 

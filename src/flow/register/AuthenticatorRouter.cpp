@@ -4,6 +4,7 @@
 #include "api/AppConfig.h"
 #include "api/RunState.h"
 #include "core/Log.h"
+#include "flow/Module.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorPresenter.h"
 #include "flow/register/AuthenticatorVC.h"
@@ -17,21 +18,14 @@ ViewController *AuthenticatorRouter::createModule(const QString &url, const User
                                                   const std::shared_ptr<AuthenticatorDelegate> &delegate)
 {
     AuthenticatorListener::sharedInstance().delegate = delegate;
-    auto *view = new AuthenticatorVC;
     // A new run starts without an earlier one's tokens (a run that ended has forgotten them already),
     // and without anything of another server.
     RunState::begin(url);
     AppConfig::sharedInstance().setServerPath(url);
-    view->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+    auto *view = flow::assemble<AuthenticatorVC, AuthenticatorPresenter, AuthenticatorInteractor, AuthenticatorRouter>(
+        ModalPresentationStyle::overCurrentContext);
     view->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
     view->userInfo = userInfo;
-    auto presenter = std::make_shared<AuthenticatorPresenter>();
-    auto interactor = std::make_shared<AuthenticatorInteractor>(presenter);
-    auto router = std::make_shared<AuthenticatorRouter>(view);
-    view->viewToPresnter = presenter;
-    presenter->setView(view);
-    presenter->setRouter(router);
-    presenter->setInteractor(interactor);
     return view;
 }
 

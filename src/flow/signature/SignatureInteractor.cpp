@@ -20,7 +20,7 @@ std::optional<TimeoutConfig> normalTimeOut()
 
 } // namespace
 
-SignatureInteractor::SignatureInteractor(std::weak_ptr<SignatureITP> presenter) : m_presenter(std::move(presenter)) {}
+SignatureInteractor::SignatureInteractor(std::weak_ptr<SignatureITP> presenter) : Interactor(std::move(presenter)) {}
 
 SignatureInteractor::~SignatureInteractor() = default;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/signature/SignatureContracts.h"
 
 #include <memory>
@@ -9,13 +10,11 @@ namespace kelvo {
 
 class SignatureService;
 
-class SignatureInteractor final : public SignaturePTI, public std::enable_shared_from_this<SignatureInteractor> {
+class SignatureInteractor final : public flow::Interactor<SignaturePTI>,
+                                  public std::enable_shared_from_this<SignatureInteractor> {
 public:
     explicit SignatureInteractor(std::weak_ptr<SignatureITP> presenter);
     ~SignatureInteractor() override;
-
-    std::weak_ptr<SignatureITP> presenter() const override { return m_presenter; }
-    void setPresenter(std::weak_ptr<SignatureITP> presenter) override { m_presenter = std::move(presenter); }
 
     // Uploads the photo; status 200 moves on, anything else is a failure with the server's text.
     void signature(const QByteArray &data) override;
@@ -24,7 +23,6 @@ public:
     SignatureService &service();
 
 private:
-    std::weak_ptr<SignatureITP> m_presenter;
     std::unique_ptr<SignatureService> m_service;
 };
 

@@ -6,17 +6,6 @@
 
 namespace kelvo {
 
-SignaturePTV *SignaturePresenter::view() const
-{
-    return m_viewObject ? m_view : nullptr;
-}
-
-void SignaturePresenter::setView(SignaturePTV *view)
-{
-    m_view = view;
-    m_viewObject = dynamic_cast<QObject *>(view);
-}
-
 void SignaturePresenter::confirm()
 {
     if (SignaturePTV *screen = view())

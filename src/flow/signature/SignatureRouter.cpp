@@ -3,29 +3,16 @@
 
 #include "flow/recorderguide/RecorderGuideRouter.h"
 #include "flow/recorderguide/RecorderGuideVC.h"
+#include "flow/Module.h"
 #include "flow/signature/SignatureInteractor.h"
 #include "flow/signature/SignaturePresenter.h"
 #include "flow/signature/SignatureVC.h"
 
 namespace kelvo {
 
-SignatureRouter::SignatureRouter(SignatureVC *presentingViewController)
-    : presentingViewController(presentingViewController)
-{
-}
-
 SignatureVC *SignatureRouter::createModule()
 {
-    auto *view = new SignatureVC;
-    view->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
-    auto presenter = std::make_shared<SignaturePresenter>();
-    auto interactor = std::make_shared<SignatureInteractor>(presenter);
-    auto router = std::make_shared<SignatureRouter>(view);
-    view->viewToPresnter = presenter;
-    presenter->setView(view);
-    presenter->setRouter(router);
-    presenter->setInteractor(interactor);
-    return view;
+    return flow::assemble<SignatureVC, SignaturePresenter, SignatureInteractor, SignatureRouter>();
 }
 
 void SignatureRouter::next()

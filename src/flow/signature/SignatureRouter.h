@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/Module.h"
 #include "flow/signature/SignatureContracts.h"
-
-#include <QPointer>
 
 namespace kelvo {
 
 class SignatureVC;
 
-class SignatureRouter final : public SignaturePTR {
+class SignatureRouter final : public flow::Router<SignaturePTR, SignatureVC> {
 public:
-    explicit SignatureRouter(SignatureVC *presentingViewController);
+    using Router::Router;
 
     // The signature screen, wired to its presenter, interactor and router; full screen.
     static SignatureVC *createModule();
 
     void next() override;
-
-    // Weak: the presentation stack owns the screen.
-    QPointer<SignatureVC> presentingViewController;
 };
 
 } // namespace kelvo

@@ -3,6 +3,7 @@
 
 #include "api/Error.h"
 #include "core/MainQueue.h"
+#include "flow/FlowScreen.h"
 #include "flow/signature/ImagePickerController.h"
 #include "i18n/Localized.h"
 #include "i18n/LocalizeStrings.h"
@@ -12,10 +13,8 @@
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/ImageView.h"
-#include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
-#include "ui/theme/ThemeManager.h"
 
 #include <QThreadPool>
 
@@ -47,12 +46,7 @@ void SignatureVC::awakeFromNib()
     subtitleLbl = outlet<SubtitleLabel>(QStringLiteral("subtitleLbl"));
     confirmBtn = outlet<CustomButton>(QStringLiteral("confirmBtn"));
 
-    if (QWidget *root = viewIfLoaded()) {
-        QPalette palette = root->palette();
-        palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
-        root->setPalette(palette);
-        root->setAutoFillBackground(true);
-    }
+    flow::paintBackground(this);
     if (auto *image = outlet<ImageView>(QStringLiteral("signatureImg")))
         image->setImage(Assest::signatureIcon());
     if (titleLbl)
@@ -76,14 +70,9 @@ void SignatureVC::viewWillDisappear(bool animated)
 
 MeidaUploading *SignatureVC::loadingContainerVw()
 {
-    if (!m_loadingContainerVw) {
-        auto *panel = new MeidaUploading(LocalizeStrings::Signature::waitinggTitle(), Assest::signatureIcon(), view());
-        panel->setObjectName(QStringLiteral("loadingContainerVw"));
-        setTag(panel, loadingPanelTag);
-        panel->hide();
-        pin(panel, view(), PinPlacement::Edges);
-        m_loadingContainerVw = panel;
-    }
+    if (!m_loadingContainerVw)
+        m_loadingContainerVw =
+            flow::uploadPanel(this, LocalizeStrings::Signature::waitinggTitle(), Assest::signatureIcon());
     return m_loadingContainerVw;
 }
 

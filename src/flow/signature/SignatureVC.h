@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "flow/FlowScreen.h"
 #include "flow/signature/SignatureContracts.h"
 #include "ui/base/MainVC.h"
 
@@ -43,7 +44,7 @@ public:
 
     // The photo bound, in units of 1024 bytes.
     static constexpr int photoSizeLimitKb = 1024;
-    static constexpr int loadingPanelTag = 2000;
+    static constexpr int loadingPanelTag = flow::uploadPanelTag;
     static constexpr double loadingAnimationDuration = 0.3;
 
 protected:

@@ -24,10 +24,10 @@ MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::o
     QWidget *content = fromNib(this);
     if (!content)
         return;
-    titleLbl = content->findChild<TitleLabel *>(QStringLiteral("titleLbl"));
-    subtitleLbl = content->findChild<SubtitleLabel *>(QStringLiteral("subtitleLbl"));
-    icon = content->findChild<ImageView *>(QStringLiteral("icon"));
-    loadinglbl = content->findChild<TextLabel *>(QStringLiteral("loadinglbl"));
+    titleLbl = InterfaceFile::outlet<TitleLabel>(this, content, QStringLiteral("titleLbl"));
+    subtitleLbl = InterfaceFile::outlet<SubtitleLabel>(this, content, QStringLiteral("subtitleLbl"));
+    icon = InterfaceFile::outlet<ImageView>(this, content, QStringLiteral("icon"));
+    loadinglbl = InterfaceFile::outlet<TextLabel>(this, content, QStringLiteral("loadinglbl"));
 
     if (titleLbl) {
         titleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingTitle());

@@ -84,10 +84,9 @@ void RecorderButton::resizeEvent(QResizeEvent *event)
 
 void RecorderButton::start()
 {
-    QPointer<RecorderButton> self(this);
-    MainQueue::post([self] {
-        if (!self)
-            return;
+    MainQueue::post(this, [this] {
+        // onStart may close the screen, and this button with it.
+        const QPointer<RecorderButton> self(this);
         // The count runs from the moment onStart begins: the time it takes to start the
         // recording is part of the recording.
         QElapsedTimer began;

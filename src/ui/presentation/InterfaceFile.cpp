@@ -91,4 +91,30 @@ QString typeName(const char *qualifiedClassName)
     return separator < 0 ? name : name.mid(separator + 2);
 }
 
+namespace {
+
+QStringList &missed()
+{
+    static QStringList outlets;
+    return outlets;
+}
+
+} // namespace
+
+void InterfaceFile::noteMissingOutlet(const QObject *owner, const QString &name, const char *type)
+{
+    const QString who = owner ? typeName(owner->metaObject()->className()) : QStringLiteral("?");
+    missed().append(who + QLatin1Char('.') + name + QStringLiteral(": ") + typeName(type));
+}
+
+QStringList InterfaceFile::missingOutlets()
+{
+    return missed();
+}
+
+void InterfaceFile::clearMissingOutlets()
+{
+    missed().clear();
+}
+
 } // namespace kelvo

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 namespace kelvo {
 
@@ -33,6 +34,21 @@ public:
     // properties are set, and the localisation hook (when installed) passes over its texts.
     static QWidget *load(const QString &name, QWidget *parent = nullptr);
 
+    // The widget of a loaded form that the code of `owner` names (an outlet): the child of `form`
+    // called `name`, if it is a T, else nullptr. A miss is noted (missingOutlets()): a form that
+    // no longer matches its code fails the test that loads every form.
+    template <typename T>
+    static T *outlet(const QObject *owner, const QWidget *form, const QString &name)
+    {
+        T *found = form ? form->findChild<T *>(name) : nullptr;
+        if (!found)
+            noteMissingOutlet(owner, name, T::staticMetaObject.className());
+        return found;
+    }
+    // Every outlet missed since the last clear, as "Owner.name: Type" (owner without namespace).
+    static QStringList missingOutlets();
+    static void clearMissingOutlets();
+
     // Lets forms use `className` (as a promoted widget); a later registration replaces it.
     static void registerClass(const QString &className, Factory factory);
     template <typename T>
@@ -40,6 +56,9 @@ public:
     {
         registerClass(className, [](QWidget *parent) -> QWidget * { return new T(parent); });
     }
+
+private:
+    static void noteMissingOutlet(const QObject *owner, const QString &name, const char *type);
 };
 
 // Builds the form named after `view`'s type inside `view`, pinned to its edges, and returns it;

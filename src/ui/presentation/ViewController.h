@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/Orientation.h"
 
 #include <QList>
@@ -100,11 +101,12 @@ protected:
     virtual void viewDidLayoutSubviews() {}
 
     void setView(QWidget *view);
-    // A named child of the view (an outlet), or nullptr.
+    // A named child of the view (an outlet) of type T, or nullptr; a miss is noted
+    // (InterfaceFile::missingOutlets()).
     template <typename T>
     T *outlet(const QString &name) const
     {
-        return m_view ? m_view->findChild<T *>(name) : nullptr;
+        return InterfaceFile::outlet<T>(this, m_view, name);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
