@@ -41,9 +41,17 @@ void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QSt
             m_interactor->registerUser(n, s);
         return;
     }
+    // Offline: the connecting card (its text and its cancel button) stays up for the wait, as
+    // while a request runs, then gives way to the network alert.
+    if (AuthenticatorPTV *screen = view())
+        screen->startLoading();
     MainQueue::postAfter(failureDelayMs, [weak = weak_from_this()] {
-        if (const auto self = weak.lock(); self && self->view())
-            self->view()->showNetworkConnectionError();
+        const auto self = weak.lock();
+        AuthenticatorPTV *screen = self ? self->view() : nullptr;
+        if (!screen)
+            return;
+        screen->stopLoading();
+        screen->showNetworkConnectionError();
     });
 }
 
