@@ -50,10 +50,8 @@ public:
         const QString key = w->property(keyProperty).toString();
         if (name.isEmpty() && !key.isEmpty())
             name = localized(key);
-        // A button's own text (a countdown) follows its name.
-        const QString shown = role() == QAccessible::Button ? visibleText(w) : QString();
-        if (!shown.isEmpty() && !shown.contains(name))
-            name = name.isEmpty() ? shown : name + QStringLiteral(", ") + shown;
+        if (name.isEmpty() && role() == QAccessible::Button)
+            name = visibleText(w);
         return name;
     }
 

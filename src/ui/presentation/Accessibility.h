@@ -28,9 +28,9 @@ public:
     // `fallbackKey`'s text when there is no title or it is empty) and gives it `role`.
     static void describeContainer(QWidget *container, QAccessible::Role role, QLabel *title,
                                   const QString &fallbackKey = QString());
-    // A control or picture without text of its own: named by `key`'s text in the current
-    // language. A button keeps its button role; its visible text, when it shows one (a
-    // countdown), is read after the name.
+    // A control or picture without text of its own (or whose text is only a sign, as the close
+    // button's arrows): named by `key`'s text in the current language. A button keeps its
+    // button role.
     static void nameByKey(QWidget *widget, const QString &key);
     // A picture that only decorates: not announced.
     static void markDecorative(QWidget *widget);
