@@ -55,6 +55,9 @@ void RecorderButton::config()
     setBorder(colorFrom(LayoutConstant::borderColor), LayoutConstant::borderTickness + 2);
     setBackgroundColor(Qt::transparent);
     circle()->show();
+    // While it counts the button shows only the time left: a screen reader keeps calling it by
+    // what it does (the time is announced).
+    Accessibility::nameByKey(this, QStringLiteral("ACCESSIBLE_START_RECORDING"));
 }
 
 QWidget *RecorderButton::circle()
