@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core openssl ccache xvfb xauth
+  dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -22,7 +22,6 @@ template <typename W>
 W *named(W *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleName(QString::fromLatin1(name));
     return widget;
 }
 

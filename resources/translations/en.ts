@@ -163,5 +163,41 @@
         <source>SUCCESSFUL_AUTHENTICATION</source>
         <translation>Your identity has been verified.</translation>
     </message>
+    <message>
+        <source>ACCESSIBLE_SUCCESS_ICON</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_FAILURE_ICON</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_SIGNATURE_ICON</source>
+        <translation>Signature on paper</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_NO_CONNECTION_ICON</source>
+        <translation>No connection</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_TAKE_PHOTO</source>
+        <translation>Take photo</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_START_RECORDING</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_RECORDING_STARTED</source>
+        <translation>Recording. %1 seconds left.</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_SECONDS_LEFT</source>
+        <translation>%1 seconds left</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_CAMERA</source>
+        <translation>Camera</translation>
+    </message>
 </context>
 </TS>

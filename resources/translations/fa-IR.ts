@@ -163,5 +163,41 @@
         <source>SUCCESSFUL_AUTHENTICATION</source>
         <translation>هویت شما با موفقیت تأیید شد.</translation>
     </message>
+    <message>
+        <source>ACCESSIBLE_SUCCESS_ICON</source>
+        <translation>موفق</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_FAILURE_ICON</source>
+        <translation>ناموفق</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_SIGNATURE_ICON</source>
+        <translation>امضا روی کاغذ</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_NO_CONNECTION_ICON</source>
+        <translation>بدون اتصال</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_TAKE_PHOTO</source>
+        <translation>گرفتن عکس</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_START_RECORDING</source>
+        <translation>شروع ضبط</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_RECORDING_STARTED</source>
+        <translation>در حال ضبط. %1 ثانیه مانده.</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_SECONDS_LEFT</source>
+        <translation>%1 ثانیه مانده</translation>
+    </message>
+    <message>
+        <source>ACCESSIBLE_CAMERA</source>
+        <translation>دوربین</translation>
+    </message>
 </context>
 </TS>

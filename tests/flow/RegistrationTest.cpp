@@ -7,6 +7,8 @@
 #include "api/services/UserService.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorVC.h"
+#include "ui/controls/CustomButton.h"
+#include "ui/controls/Labels.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/presentation/ImageView.h"
@@ -129,6 +131,13 @@ TEST_F(Registration, EveryExitClosesTheScreensThenCallsTheHostOnce)
          {"returnBtn"},
          "fail",
          [] { return devserver::Scenarios().outOfServiceMessage; }},
+        {"cancel button during the offline wait",
+         [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
+         validUser(),
+         "cencelBtn",
+         {"cencelBtn"},
+         "cancel",
+         [] { return QString(); }},
         {"retry on the network alert",
          [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
          validUser(),
@@ -201,6 +210,11 @@ TEST_F(Registration, OfflineTheNetworkAlertFollowsAfterTwoSecondsAndNothingIsSen
     QElapsedTimer clock;
     clock.start();
     start();
+    // For the wait the connecting text and the cancel button are on view, as while a request runs.
+    ASSERT_TRUE(waitUntil([&] { return cardShown(); }, 1500ms));
+    EXPECT_LT(clock.elapsed(), minimumDelayMs);
+    EXPECT_EQ(registrationScreen()->titleLbl->text(), Register::connectingMessage());
+    EXPECT_TRUE(registrationScreen()->cencelBtn->isVisible());
     ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn")));
     EXPECT_GE(clock.elapsed(), minimumDelayMs);
     EXPECT_EQ(textOf(QStringLiteral("msgLbl")), CommonStrings::networkConnectionError());
@@ -220,6 +234,14 @@ TEST_F(Registration, OutOfServiceIsShownAtOnceWithTheCardLeftBeneath)
     EXPECT_EQ(textOf(QStringLiteral("titleLbl")), Register::outOfService());
     EXPECT_EQ(textOf(QStringLiteral("textLbl")), devserver::Scenarios().outOfServiceMessage);
     EXPECT_TRUE(cardShown());
+    // The card is seen through the out-of-service screen's translucent backdrop.
+    QWidget *outOfService = host->findChild<QWidget *>(QStringLiteral("OutOfServiceVC"));
+    ASSERT_TRUE(outOfService);
+    EXPECT_LT(outOfService->palette().color(QPalette::Window).alpha(), 255);
+    spin(ViewController::transitionDuration() * 1ms + 300ms);
+    ASSERT_TRUE(registrationScreen());
+    EXPECT_TRUE(registrationScreen()->view()->isVisible()) << "the registration screen is hidden beneath";
+    EXPECT_TRUE(registrationScreen()->loadingVw->isVisible());
 }
 
 TEST_F(Registration, FailuresAreShownAfterTwoSecondsWithTheirText)

@@ -8,6 +8,7 @@
 #include "flow/signature/SignatureVC.h"
 #include "i18n/Localized.h"
 #include "i18n/LocalizeStrings.h"
+#include "ui/controls/CustomButton.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/presentation/ViewExtensions.h"
 
@@ -75,12 +76,16 @@ TEST_F(Signature, ThePhotoIsUploadedAsAJpegUnderTheBoundAndTheGuideFollows)
     server().settings().scenarios.delaysMs[QStringLiteral("/file/uploadSignature")] = 800;
     registerAndReachSignature();
     ASSERT_TRUE(takePhoto());
+    // From the photo to the upload's end continue is off: a second tap would open a second picker.
+    ASSERT_TRUE(signatureScreen() && signatureScreen()->confirmBtn);
+    EXPECT_FALSE(signatureScreen()->confirmBtn->isEnabled());
     // The upload panel covers the screen while the photo travels.
     ASSERT_TRUE(waitUntil([&] {
         QWidget *panel =
             signatureScreen() ? viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag) : nullptr;
         return panel && panel->isVisible() && qobject_cast<MeidaUploading *>(panel);
     }));
+    EXPECT_FALSE(signatureScreen()->confirmBtn->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
 
     const auto sent = uploads();

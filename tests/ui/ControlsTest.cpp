@@ -164,7 +164,7 @@ TEST(TextFields, TheBottomBorderTakesTheThemeColourWhileFocused)
     EXPECT_EQ(borderColour(), grayColor().rgb());
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-    EXPECT_EQ(borderColour(), colorFrom(QStringLiteral("#2db5bd")).rgb());
+    EXPECT_EQ(borderColour(), colorFrom(QStringLiteral("#208388")).rgb()); // the light theme's button fill
     other->setFocus();
     ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
     EXPECT_EQ(borderColour(), grayColor().rgb());

@@ -44,7 +44,6 @@ TEST(DialogViewTaps, TheHandlerRunsOnceWhateverTheTaps)
                      [&] { ++runs; });
     auto *button = view.findChild<CustomButton *>(QStringLiteral("dialogBtn"));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->accessibleName(), QStringLiteral("dialogBtn"));
     view.show();
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);

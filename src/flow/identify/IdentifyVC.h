@@ -18,6 +18,7 @@ class IdentifyVC final : public MainVC, public IdentifyPTV {
     Q_OBJECT
 public:
     explicit IdentifyVC(QObject *parent = nullptr);
+    QString accessibleTitleKey() const override { return QStringLiteral("EVALUATING_FACE"); }
     ~IdentifyVC() override;
 
     std::shared_ptr<IdentifyVTP> viewToPresnter;

@@ -20,6 +20,7 @@ class LivenessVC final : public MainVC, public LivenessPTV {
     Q_OBJECT
 public:
     explicit LivenessVC(QObject *parent = nullptr);
+    QString accessibleTitleKey() const override { return QStringLiteral("VIDEO_IS_CHECKING"); }
     ~LivenessVC() override;
 
     std::shared_ptr<LivenessVTP> viewToPresnter;

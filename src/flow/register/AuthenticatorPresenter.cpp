@@ -30,8 +30,15 @@ void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QSt
             m_interactor->registerUser(n, s);
         return;
     }
-    // The screen owns this presenter: the wait ends with it.
-    MainQueue::postAfter(m_viewObject, failureDelayMs, [this] { m_view->showNetworkConnectionError(); });
+    // Offline: the connecting card (its text and its cancel button) stays up for the wait, as
+    // while a request runs, then gives way to the network alert. The screen owns this presenter:
+    // the wait ends with it.
+    if (AuthenticatorPTV *screen = view())
+        screen->startLoading();
+    MainQueue::postAfter(m_viewObject, failureDelayMs, [this] {
+        m_view->stopLoading();
+        m_view->showNetworkConnectionError();
+    });
 }
 
 void AuthenticatorPresenter::gotoNextStep()

@@ -2,6 +2,10 @@
 #include "flow/signature/ImagePickerController.h"
 
 #include "capture/PhotoCapture.h"
+#include "ui/presentation/Accessibility.h"
+
+#include <QAbstractButton>
+#include <QShortcut>
 
 namespace kelvo {
 
@@ -34,6 +38,13 @@ void ImagePickerController::loadView()
         if (didCancel)
             didCancel(this);
     };
+    // The shutter shows no text: a screen reader says what it does.
+    Accessibility::nameByKey(capture->findChild<QAbstractButton *>(QStringLiteral("shutterBtn")),
+                             QStringLiteral("ACCESSIBLE_TAKE_PHOTO"));
+    // Escape is the picker's cancel button.
+    if (auto *cancel = capture->findChild<QAbstractButton *>(QStringLiteral("cancelBtn")))
+        new QShortcut(QKeySequence(Qt::Key_Escape), capture, cancel, &QAbstractButton::click,
+                      Qt::WidgetWithChildrenShortcut);
     setView(capture);
 }
 

@@ -18,6 +18,7 @@ class ImagePickerController final : public ViewController {
     Q_OBJECT
 public:
     explicit ImagePickerController(QObject *parent = nullptr);
+    QString accessibleTitleKey() const override { return QStringLiteral("ACCESSIBLE_CAMERA"); }
     ~ImagePickerController() override;
 
     std::function<void(ImagePickerController *picker, const QImage &originalImage)> didFinishPickingMedia;

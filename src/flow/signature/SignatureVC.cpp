@@ -101,6 +101,10 @@ void SignatureVC::openCam()
 void SignatureVC::imagePickerDidFinish(ImagePickerController *picker, const QImage &originalImage)
 {
     picker->dismiss(false);
+    // From the photo until its upload has ended, continue waits: a second tap would open a second
+    // picker, and the first upload's outcome could be lost.
+    if (confirmBtn)
+        confirmBtn->setEnabled(originalImage.isNull());
     if (originalImage.isNull()) {
         show(Error(CustomError(localized(QString::fromLatin1(photoNotUsableKey)))));
         return;
@@ -136,10 +140,14 @@ void SignatureVC::startLoading()
 void SignatureVC::stopLoading()
 {
     kelvo::hide(loadingContainerVw(), loadingAnimationDuration);
+    if (confirmBtn)
+        confirmBtn->setEnabled(true);
 }
 
 void SignatureVC::show(const Error &error)
 {
+    if (confirmBtn)
+        confirmBtn->setEnabled(true); // the photo went nowhere: it may be taken again
     auto *alert =
         new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
     AlertAction ok(LocalizeStrings::CommonStrings::ok());
@@ -150,6 +158,8 @@ void SignatureVC::show(const Error &error)
 
 void SignatureVC::showNetworkConnectionError()
 {
+    if (confirmBtn)
+        confirmBtn->setEnabled(true);
     auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(),
                               LocalizeStrings::CommonStrings::networkConnectionError(),
                               Style::custom(Assest::wifidisconnected()));

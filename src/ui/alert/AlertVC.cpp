@@ -73,10 +73,9 @@ AlertActionButton::AlertActionButton(ViewController *parent, const AlertAction &
     : action(action), parentVC(parent)
 {
     setTitle(action.title.value_or(QString()));
-    if (!action.name.isEmpty()) {
+    // The name is for scripts; a screen reader reads the title.
+    if (!action.name.isEmpty())
         setObjectName(action.name);
-        setAccessibleName(action.name);
-    }
     const auto theme = ThemeManager::sharedInstance().current();
     setBackgroundColor(theme->alertButtonBgColor());
     // A clear title would leave the button blank (the dark theme's alert text colour): such a

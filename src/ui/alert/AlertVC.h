@@ -39,6 +39,8 @@ public:
 
     void add(const AlertAction &action);
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+
 protected:
     void awakeFromNib() override;
     void viewDidLoad() override;

@@ -4,6 +4,7 @@
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/Accessibility.h"
 #include "ui/presentation/ImageView.h"
 #include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
@@ -41,6 +42,10 @@ DialogView::DialogView(const std::optional<QString> &title, const std::optional<
     subtitleLbl()->setVisible(!subtitleLbl()->text().isEmpty());
     btn()->setTitle(actionName.value_or(QString()));
     connect(btn(), &QAbstractButton::clicked, this, &DialogView::tapAction);
+
+    // Announced as a dialog, named by its text, when it appears.
+    Accessibility::describeContainer(this, QAccessible::Dialog, titleLbl());
+    Accessibility::review(this);
 }
 
 ImageView *DialogView::imgView()
@@ -80,7 +85,6 @@ CustomButton *DialogView::btn()
     if (!m_btn) {
         m_btn = new CustomButton(this);
         m_btn->setObjectName(QStringLiteral("dialogBtn"));
-        m_btn->setAccessibleName(m_btn->objectName());
         m_btn->setFixedSize(int(LayoutConstant::defaultButtonWidth), int(LayoutConstant::defaultButtonHeight));
     }
     return m_btn;
@@ -108,6 +112,8 @@ DialogView *DialogView::show(QWidget *view, const std::optional<QIcon> &icon, co
     pin(dialog, view, PinPlacement::Edges);
     dialog->QWidget::show();
     dialog->raise();
+    // The dialog's button takes the focus: Enter answers it, and a screen reader reads the dialog.
+    dialog->btn()->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
 

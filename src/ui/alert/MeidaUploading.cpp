@@ -4,6 +4,7 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
+#include "ui/presentation/Accessibility.h"
 #include "ui/presentation/ImageView.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/theme/ThemeManager.h"
@@ -43,6 +44,21 @@ MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::o
     }
     if (icon)
         icon->setImage(this->image.value_or(QIcon()));
+    Accessibility::describeContainer(this, QAccessible::Pane, titleLbl);
+    Accessibility::review(this);
+}
+
+void MeidaUploading::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The wait is told as well as shown: what is being sent, and that it takes a moment.
+    QStringList words;
+    for (const QLabel *label : {static_cast<QLabel *>(loadinglbl.data()), static_cast<QLabel *>(titleLbl.data()),
+                                static_cast<QLabel *>(subtitleLbl.data())}) {
+        if (label && !label->text().isEmpty())
+            words.append(label->text());
+    }
+    Accessibility::announce(this, words.join(QStringLiteral(". ")));
 }
 
 } // namespace kelvo

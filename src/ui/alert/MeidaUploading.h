@@ -29,6 +29,9 @@ public:
     QPointer<SubtitleLabel> subtitleLbl;
     QPointer<ImageView> icon;
     QPointer<TextLabel> loadinglbl;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace kelvo

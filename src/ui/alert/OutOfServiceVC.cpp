@@ -12,6 +12,8 @@
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QShortcut>
+
 namespace kelvo {
 
 namespace {
@@ -21,6 +23,8 @@ constexpr double defaultTitleSize = 14;
 OutOfServiceVC::OutOfServiceVC(const QString &title, const QString &text) : caption(title), message(text)
 {
     startUi();
+    // Laid over the screen that presents it, which stays in view behind the dimmed backdrop.
+    setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
 }
 
 void OutOfServiceVC::awakeFromNib()
@@ -32,21 +36,25 @@ void OutOfServiceVC::awakeFromNib()
     textLbl = outlet<SubtitleLabel>(QStringLiteral("textLbl"));
 
     const ThemeManager &themes = ThemeManager::sharedInstance();
+    // A translucent backdrop: the screen beneath (the registration card) shows through.
     if (QWidget *root = viewIfLoaded()) {
         QPalette palette = root->palette();
-        palette.setColor(QPalette::Window, themes.current()->backgroundColor());
+        palette.setColor(QPalette::Window, QColor(0, 0, 0, 110));
         root->setPalette(palette);
         root->setAutoFillBackground(true);
     }
     const QColor errorColor = colorFrom(LayoutConstant::errorTextColor);
     if (cntView) {
+        cntView->setBackgroundColor(themes.current()->backgroundColor());
         cntView->setCornerRadius(LayoutConstant::cornerRadius);
         cntView->setBorder(errorColor, LayoutConstant::borderTickness);
     }
     if (returnBtn) {
         returnBtn->setTitle(LocalizeStrings::CommonStrings::goback());
-        returnBtn->setAccessibleName(returnBtn->objectName());
         connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
+        // This screen has no close button: Escape is its one way back.
+        new QShortcut(QKeySequence(Qt::Key_Escape), viewIfLoaded(), returnBtn.data(), &QAbstractButton::click,
+                      Qt::WidgetWithChildrenShortcut);
     }
     if (titleLbl) {
         // A server's words are shown as they are: markup in them stays characters.

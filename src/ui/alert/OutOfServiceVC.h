@@ -30,6 +30,8 @@ public:
     QPointer<QLabel> titleLbl;
     QPointer<SubtitleLabel> textLbl;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+
     void goBack();
 
 protected:

@@ -40,8 +40,8 @@ public:
 
     std::optional<QString> title;
     std::function<void()> handler;
-    // The object name (and accessible name) of the action's button, e.g. "okBtn"; set by the
-    // screen that builds the alert, so that a script or assistive technology can find it.
+    // The object name of the action's button, e.g. "okBtn"; set by the screen that builds the
+    // alert, so that a script can find it (assistive technology reads the title).
     QString name;
 };
 

@@ -5,8 +5,11 @@
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/base/UiStartup.h"
 #include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/Accessibility.h"
 #include "ui/presentation/Pin.h"
 #include "ui/theme/ThemeManager.h"
+
+#include <QShortcut>
 
 namespace kelvo {
 
@@ -24,7 +27,9 @@ Button *MainVC::closeBtn()
     if (!m_closeBtn) {
         auto *button = new Button(view());
         button->setObjectName(QStringLiteral("closeBtn"));
-        button->setAccessibleName(button->objectName());
+        Accessibility::nameByKey(button, QStringLiteral("BACK_TO_APP"));
+        // The way out takes the focus only on a screen with nothing else to operate.
+        button->setProperty("kelvoLastFocus", true);
         button->setTitle(QStringLiteral("< ") + LocalizeStrings::CommonStrings::backToApp() + QStringLiteral(" >"));
         const ThemeManager &themes = ThemeManager::sharedInstance();
         button->setFont(withSize(themes.currenFont()->bold(), fontSize(button, defaultTitleSize)));
@@ -41,6 +46,13 @@ void MainVC::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
     closeBtn()->raise();
+    if (!m_escape) {
+        // Escape is the close button, on the screen that has the focus.
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), this, [this] {
+            if (m_closeBtn && m_closeBtn->isVisible())
+                m_closeBtn->click();
+        }, Qt::WidgetWithChildrenShortcut);
+    }
 }
 
 void MainVC::backToApp()

@@ -4,6 +4,8 @@
 #include "ui/presentation/Button.h"
 #include "ui/presentation/ViewController.h"
 
+#include <QShortcut>
+
 namespace kelvo {
 
 // The base of the flow's screens: a close button that leaves the flow ("< back to the app >",
@@ -31,6 +33,7 @@ protected:
 
 private:
     QPointer<Button> m_closeBtn;
+    QPointer<QShortcut> m_escape;
 };
 
 } // namespace kelvo

@@ -3,6 +3,9 @@
 
 #include "core/MainQueue.h"
 #include "i18n/NumberConversion.h"
+#include "i18n/LanguageManager.h"
+#include "i18n/Localized.h"
+#include "ui/presentation/Accessibility.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
@@ -52,6 +55,9 @@ void RecorderButton::config()
     setBorder(colorFrom(LayoutConstant::borderColor), LayoutConstant::borderTickness + 2);
     setBackgroundColor(Qt::transparent);
     circle()->show();
+    // While it counts the button shows only the time left: a screen reader keeps calling it by
+    // what it does (the time is announced).
+    Accessibility::nameByKey(this, QStringLiteral("ACCESSIBLE_START_RECORDING"));
 }
 
 QWidget *RecorderButton::circle()
@@ -93,9 +99,18 @@ void RecorderButton::start()
         began.start();
         if (self->onStart)
             self->onStart();
-        if (self)
+        if (self) {
             self->resetTimer(began);
+            self->announceTimeLeft(QStringLiteral("ACCESSIBLE_RECORDING_STARTED"), self->countSeconds);
+        }
     });
+}
+
+// Tells a screen reader the time left: at the start and in the last seconds, not every tick.
+void RecorderButton::announceTimeLeft(const QString &key, double remainingSeconds)
+{
+    const int seconds = int(std::ceil(remainingSeconds - 0.001));
+    Accessibility::announce(parentWidget(), localized(key).arg(LanguageManager::shared().appLocale().toString(seconds)));
 }
 
 // Stops the running timer for good (it may be the one calling us, so it goes later).
@@ -140,6 +155,8 @@ void RecorderButton::onTime()
         return;
     }
     setTitle(countdownTitle(remaining), ControlState::disabled);
+    if (remaining <= announcedSeconds + 0.001)
+        announceTimeLeft(QStringLiteral("ACCESSIBLE_SECONDS_LEFT"), remaining);
     armTimer(elapsed);
 }
 

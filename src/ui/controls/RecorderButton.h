@@ -49,6 +49,10 @@ private:
     void invalidateTimer();
     void onTime();
     void placeCircle();
+    void announceTimeLeft(const QString &key, double remainingSeconds);
+
+    // The last seconds of the count that are announced one by one.
+    static constexpr double announcedSeconds = 3;
 
     QPointer<QTimer> m_timer;
     QElapsedTimer m_date;

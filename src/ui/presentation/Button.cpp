@@ -2,6 +2,7 @@
 #include "ui/presentation/Button.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,6 +88,17 @@ void Button::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && isEnabled()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void Button::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -120,6 +132,20 @@ void Button::paintEvent(QPaintEvent *)
     painter.setPen(titleColor(isEnabled() ? ControlState::normal : ControlState::disabled));
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextDontClip, shown);
+
+    if (hasFocus()) {
+        // The keyboard focus: a dark ring inside a light one, so that one of them stands out
+        // (3:1 or more) against any background of either theme.
+        painter.setClipping(false);
+        painter.setOpacity(1.0);
+        painter.setBrush(Qt::NoBrush);
+        const double radius = std::max(0.0, box().cornerRadius - 1);
+        painter.setPen(QPen(QColor(0x1a, 0x1a, 0x1a), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), std::max(0.0, radius - 2),
+                                std::max(0.0, radius - 2));
+    }
 }
 
 } // namespace kelvo

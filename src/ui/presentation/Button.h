@@ -37,6 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Enter and Return press the button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 
 #include "core/Log.h"
 #include "core/MainQueue.h"
+#include "ui/presentation/Accessibility.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/LanguageSwitch.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace kelvo {
@@ -64,8 +66,19 @@ QWidget *ViewController::view()
             m_view->setLayoutDirection(*direction);
         awakeFromNib();
         viewDidLoad();
+        prepareForAssistiveTechnology();
     }
     return m_view;
+}
+
+// Names the screen by its title and its controls by what they show (see Accessibility).
+void ViewController::prepareForAssistiveTechnology()
+{
+    if (!m_view)
+        return;
+    auto *title = m_view->findChild<QLabel *>(QStringLiteral("titleLbl"));
+    Accessibility::describeContainer(m_view, accessibleRole(), title, accessibleTitleKey());
+    Accessibility::review(m_view);
 }
 
 QString ViewController::nibName() const
@@ -165,6 +178,7 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
     view->setParent(container);
     view->setGeometry(container->rect());
     controller->viewWillAppear(animated);
+    controller->prepareForAssistiveTechnology();
     window->restack();
 
     const QPoint below(0, container->height());
@@ -176,6 +190,7 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
         guard->viewDidAppear(animated);
         if (Window *window = guard->window())
             window->restack();
+        guard->focusFirstControl();
         runLater(completion);
     });
 }
@@ -246,6 +261,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
             self->viewDidAppear(animated);
         if (Window *window = self->window())
             window->restack();
+        self->focusFirstControl();
         const auto completions = std::exchange(self->m_dismissCompletions, {});
         for (const auto &completion : completions)
             runLater(completion);
@@ -270,6 +286,31 @@ void ViewController::slide(QWidget *view, QPoint from, QPoint to, bool animated,
     m_transitionDone = std::move(done);
     connect(animation, &QPropertyAnimation::finished, this, [this] { finishTransition(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::focusFirstControl()
+{
+    QWidget *view = m_view;
+    if (!view || !view->isVisible() || view->isAncestorOf(QApplication::focusWidget()))
+        return;
+    QWidget *first = nullptr;
+    QWidget *last = nullptr;
+    int steps = 0;
+    for (QWidget *widget = view->nextInFocusChain(); widget && widget != view && ++steps < 100000;
+         widget = widget->nextInFocusChain()) {
+        if (!view->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (widget->property("kelvoLastFocus").toBool()) {
+            if (!last)
+                last = widget;
+            continue;
+        }
+        first = widget;
+        break;
+    }
+    if (QWidget *target = first ? first : last)
+        target->setFocus(Qt::TabFocusReason);
 }
 
 // Ends a running slide at once (at its end position) and runs what follows it.
@@ -349,10 +390,13 @@ void Window::setRootViewController(ViewController *root)
         QWidget *view = root->view();
         view->setParent(m_view);
         root->viewWillAppear(false);
+        root->prepareForAssistiveTechnology();
         restack();
         root->viewDidAppear(false);
     }
     restack();
+    if (root && !m_rootIsHostContent)
+        root->focusFirstControl();
 }
 
 Window *Window::keyWindow()

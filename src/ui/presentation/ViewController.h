@@ -4,6 +4,7 @@
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/Orientation.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -80,6 +81,11 @@ public:
         return InterfaceOrientation::portrait;
     }
 
+    // How assistive technology sees the screen: its role (a screen, an alert), and the string-table
+    // key that names it when it has no title label ("titleLbl") of its own.
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::Pane; }
+    virtual QString accessibleTitleKey() const { return QString(); }
+
     // The screen whose view `view` is, if any.
     static ViewController *owning(const QWidget *view);
 
@@ -117,6 +123,11 @@ private:
     void dismissPresented(bool animated, std::function<void()> completion);
     void slide(QWidget *view, QPoint from, QPoint to, bool animated, std::function<void()> done);
     void finishTransition();
+    void prepareForAssistiveTechnology();
+    // Gives the keyboard focus to the first control of the view, in the focus chain (a control
+    // marked "kelvoLastFocus", the way out, only when there is no other), unless the focus is
+    // already inside the view.
+    void focusFirstControl();
     QList<ViewController *> presentedChain() const;
 
     QPointer<QWidget> m_view;

@@ -51,4 +51,23 @@ QIcon back()
     return named(QStringLiteral("back"));
 }
 
+QString descriptionKey(const QIcon &icon)
+{
+    if (icon.isNull())
+        return QString();
+    static const struct {
+        const char *image;
+        const char *key;
+    } meaningful[] = {
+        {"success", "ACCESSIBLE_SUCCESS_ICON"},     {"error", "ACCESSIBLE_FAILURE_ICON"},
+        {"failure", "ACCESSIBLE_FAILURE_ICON"},     {"signature", "ACCESSIBLE_SIGNATURE_ICON"},
+        {"wifidisconnected", "ACCESSIBLE_NO_CONNECTION_ICON"},
+    };
+    for (const auto &entry : meaningful) {
+        if (named(QString::fromLatin1(entry.image)).cacheKey() == icon.cacheKey())
+            return QString::fromLatin1(entry.key);
+    }
+    return QString();
+}
+
 } // namespace kelvo::Assest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 
 namespace kelvo {
 
@@ -19,6 +20,10 @@ QIcon back();                // "back"
 
 // The image of that name from the SDK's resources.
 QIcon named(const QString &name);
+
+// The string-table key that describes `icon` to a person who cannot see it, for the images that
+// carry meaning (success, failure, the signature, no connection); empty for decorative ones.
+QString descriptionKey(const QIcon &icon);
 } // namespace Assest
 
 } // namespace kelvo

@@ -34,24 +34,29 @@ QColor TableTheme::colour(const char *text)
 
 namespace {
 
+// Four colours are a little darker than the design's, as little as brings their text to a
+// contrast of 4.5:1 (tests/ui/ContrastTest.cpp has the table): the light theme's text
+// (#6a7a9c, 4.31:1 on white), the button fill under white titles (#2db5bd, 2.48:1), the alert
+// button titles (#409aef, 2.96:1 on the white card) and the dark theme's alert button fill under
+// white titles (#409aef, 2.96:1).
 const ThemeTable lightTable{ThemeName::light,
                             BarStyle::defaultStyle,
                             KeyboardAppearance::light,
                             "#E0E0E0",
                             "#ffffff",
-                            "#2db5bd",
+                            "#208388",
                             "#FFFFFF",
                             "#939393",
                             "#213d67",
-                            "#6a7a9c",
+                            "#667699",
                             "#ffffff",
-                            "#409aef",
+                            "#1277d7",
                             "clear"};
 const ThemeTable darkTable{ThemeName::dark, BarStyle::black, KeyboardAppearance::dark,
                            "#DD7243",       "#000000",       groupedBackgroundColor,
                            "#000000",       "#FFFFFF",       "#FFFFFF",
                            "#FFFFFF",       "#FFFFFF",       "clear",
-                           "#409aef"};
+                           "#1277d7"};
 
 } // namespace
 

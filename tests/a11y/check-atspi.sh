@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# kelvo-demo under Xvfb with its own D-Bus session and accessibility bus, its tree read over
+# AT-SPI (as Orca reads it) during a whole verification.
+#   check-atspi.sh <kelvo-demo> <atspi-walk.py>
+# Two runs: a whole verification to success (screens, picker, countdown, dialogs), and an invalid
+# national code (the alert).
+# Exit 77 (skipped) where the accessibility bus or its Python binding is missing.
+set -uo pipefail
+demo=$1 walker=$2
+python=/usr/bin/python3
+launcher=/usr/libexec/at-spi-bus-launcher
+for tool in "$python" "$launcher"; do
+  [ -x "$tool" ] || { echo "skipped: $tool is missing"; exit 77; }
+done
+command -v dbus-run-session >/dev/null && command -v xvfb-run >/dev/null || { echo "skipped: no dbus-run-session or xvfb-run"; exit 77; }
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || { echo "skipped: no Atspi binding"; exit 77; }
+
+exec dbus-run-session -- bash -c '
+  launcher=$1 python=$2 walker=$3 demo=$4
+  "$launcher" --launch-immediately --a11y=1 >/dev/null 2>&1 &
+  bus=$!
+  trap "kill $bus 2>/dev/null" EXIT
+  sleep 0.5
+  run=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24"
+       env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$demo" --headless --timeout 120)
+  status=0
+  "$python" "$walker" kelvo-demo 0 button,dialog,picture,announcement "${run[@]}" --mode compact || status=1
+  "$python" "$walker" kelvo-demo 1 button,alert "${run[@]}" --national-code 0013542418 || status=1
+  exit $status
+' bash "$launcher" "$python" "$walker" "$demo"
