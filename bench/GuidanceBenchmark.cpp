@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: Apache-2.0
+// The capture guidance's costs, run by hand (best on a core of its own):
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 build/bench/kelvo_guidance_bench
+// 1. The analysis of one 640×480 camera frame (upright, as the recorder's preview shows it):
+//    median and 99th percentile, with the whole process held on one core.
+// 2. The delay from a change in the scene (the face arrives, the face leaves) to the new hint on
+//    the GUI thread, through a running capture session.
+// 3. The GUI thread's longest stall while the preview runs and the guidance analyses it.
+// 4. The share of one core the analysis takes while the screen waits for a face.
+#include "capture/CameraSource.h"
+#include "capture/CaptureConnection.h"
+#include "capture/CaptureDevice.h"
+#include "capture/CaptureSession.h"
+#include "capture/FaceGuidance.h"
+#include "capture/FaceGuidanceAnalyser.h"
+#include "capture/PreviewView.h"
+#include "capture/VideoRecorder.h"
+#include "capture/VirtualCamera.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sched.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace kelvo;
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void holdOnOneCore()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    sched_getaffinity(0, sizeof one, &one);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &one))
+        ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+void analysisTime()
+{
+    const FaceGuidance guidance{FaceGuidanceSettings{}};
+    for (const char *scene : {"centred", "empty", "two-faces"}) {
+        VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
+        QList<QImage> frames;
+        for (int i = 0; i < 120; ++i)
+            frames.append(CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true));
+        guidance.analyse(frames.first()); // loads the cascade
+        std::vector<double> ms;
+        for (const QImage &frame : frames) {
+            QElapsedTimer clock;
+            clock.start();
+            guidance.analyse(frame);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("analysis of one 640x480 frame, scene %-9s  median %.2f ms  p99 %.2f ms  (goal: median <= 8 ms)\n",
+                    scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+    }
+}
+
+struct Watch {
+    std::shared_ptr<CaptureSession> session = std::make_shared<CaptureSession>();
+    FaceGuidanceAnalyser analyser{FaceGuidanceSettings{}};
+
+    explicit Watch(const QString &scene)
+    {
+        session->setSessionPreset(SessionPreset::vga640x480);
+        session->addInput(CaptureDeviceInput::create(CaptureDevice::virtualCamera(CaptureDevicePosition::front, scene)));
+        analyser.start(session, VideoOrientation::portrait, true);
+    }
+    ~Watch()
+    {
+        session->stopRunning();
+        analyser.stop();
+    }
+};
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void hintDelay()
+{
+    // The scene changes two seconds into the camera's run (frame 60 of 30 a second).
+    struct Case {
+        const char *scene;
+        FaceHint after;
+    };
+    for (const Case c : {Case{"arrives", FaceHint::ready}, Case{"leaves", FaceHint::noFace}}) {
+        std::vector<double> delays;
+        for (int run = 0; run < 5; ++run) {
+            Watch watch(QStringLiteral("scene:") + QLatin1String(c.scene));
+            qint64 firstFrameUs = -1;
+            qint64 shownUs = -1;
+            QObject::connect(&watch.analyser, &FaceGuidanceAnalyser::analysed, [&](FaceHint, qint64) {
+                if (firstFrameUs < 0)
+                    firstFrameUs = captureClock();
+            });
+            QObject::connect(&watch.analyser, &FaceGuidanceAnalyser::hintChanged, [&](FaceHint hint) {
+                if (hint == c.after && firstFrameUs >= 0 && shownUs < 0)
+                    shownUs = captureClock();
+            });
+            const qint64 started = captureClock();
+            watch.session->startRunning();
+            QElapsedTimer clock;
+            clock.start();
+            while (shownUs < 0 && clock.elapsed() < 8000)
+                spin(5);
+            if (shownUs >= 0)
+                delays.push_back(double(shownUs - started - 2000000) / 1000.0);
+        }
+        std::sort(delays.begin(), delays.end());
+        if (delays.empty()) {
+            std::printf("scene %s: the new hint never came\n", c.scene);
+            continue;
+        }
+        std::printf("delay from the change in scene %-8s to the new hint: median %.0f ms, worst %.0f ms over %zu runs "
+                    "(goal <= 300 ms; measured from the camera's start, so the camera's own start-up counts too)\n",
+                    c.scene, delays[delays.size() / 2], delays.back(), delays.size());
+    }
+}
+
+void stallAndShare()
+{
+    // The recorder's preview on screen, with and without the guidance, both waiting for a face.
+    for (const bool guiding : {false, true}) {
+        PreviewView view;
+        view.resize(390, 844);
+        VideoRecorder recorder(CaptureDevicePosition::front, SessionPreset::vga640x480);
+        view.addSublayer(recorder.previewLayer());
+        recorder.previewLayer()->setGeometry(view.rect());
+        view.show();
+        FaceGuidanceAnalyser analyser{FaceGuidanceSettings{}};
+        recorder.startPreview();
+        if (guiding)
+            analyser.start(recorder.sharedCaptureSession(), VideoOrientation::portrait, true);
+        spin(1500);
+        QElapsedTimer tick;
+        qint64 longest = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (tick.isValid())
+                longest = std::max(longest, tick.nsecsElapsed());
+            tick.start();
+        });
+        probe.start();
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        spin(5000);
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        probe.stop();
+        std::printf("%-18s GUI thread's longest stall %.1f ms (goal <= 16 ms), process CPU %.0f %% of one core, "
+                    "%llu analyses\n",
+                    guiding ? "preview + guidance" : "preview alone", double(longest) / 1e6, 100 * cpu / seconds,
+                    static_cast<unsigned long long>(analyser.analyses()));
+        analyser.stop();
+        recorder.stopPreview();
+    }
+    std::printf("the analysis's share of one core is the difference of the two lines (goal <= 25 %%)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("KELVO_CAMERA", "virtual:scene:empty");
+    QApplication app(argc, argv);
+    holdOnOneCore();
+    if (!CaptureDevice::hasVirtualCamera()) {
+        std::printf("this build has no virtual camera\n");
+        return 1;
+    }
+    analysisTime();
+    hintDelay();
+    stallAndShare();
+    return 0;
+}
