@@ -53,6 +53,35 @@ void holdOnOneCore()
     sched_setaffinity(0, sizeof one, &one);
 }
 
+// What the thresholds were chosen on: each scene's face fill (the face's width over the oval's),
+// the face's brightness and that of its surroundings, and the hint, over a second of frames.
+void sceneMeasurements()
+{
+    const FaceGuidance guidance{FaceGuidanceSettings{}};
+    for (const char *scene : {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "empty"}) {
+        VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
+        double fill = 0, face = 0, around = 0;
+        int counted = 0;
+        QString hint;
+        for (int i = 0; i < 30; i += 3) {
+            const auto result = guidance.analyse(
+                CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true));
+            if (!result)
+                continue;
+            hint = faceHintKey(result->hint);
+            if (result->faceCenter) {
+                fill += result->faceFill;
+                face += result->faceBrightness;
+                around += result->surroundBrightness;
+                ++counted;
+            }
+        }
+        const double n = std::max(1, counted);
+        std::printf("scene %-10s face fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  hint %s\n",
+                    scene, fill / n, face / n, around / n, around > 0 ? face / around : 0.0, qPrintable(hint));
+    }
+}
+
 void analysisTime()
 {
     const FaceGuidance guidance{FaceGuidanceSettings{}};
@@ -193,6 +222,7 @@ int main(int argc, char **argv)
         std::printf("this build has no virtual camera\n");
         return 1;
     }
+    sceneMeasurements();
     analysisTime();
     hintDelay();
     stallAndShare();
