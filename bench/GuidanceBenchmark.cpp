@@ -13,6 +13,7 @@
 #include "capture/CaptureSession.h"
 #include "capture/FaceGuidance.h"
 #include "capture/FaceGuidanceAnalyser.h"
+#include "capture/FileOutputRecordingDelegate.h"
 #include "capture/PreviewView.h"
 #include "capture/VideoRecorder.h"
 #include "capture/VirtualCamera.h"
@@ -169,13 +170,24 @@ void hintDelay()
     }
 }
 
+// The recorder configures its camera once it has a delegate.
+class NoDelegate : public FileOutputRecordingDelegate {
+public:
+    void fileOutput(MovieFileOutput *, const QUrl &, const QList<CaptureConnection *> &,
+                    const std::optional<Error> &) override
+    {
+    }
+};
+
 void stallAndShare()
 {
+    NoDelegate delegate;
     // The recorder's preview on screen, with and without the guidance, both waiting for a face.
     for (const bool guiding : {false, true}) {
         PreviewView view;
         view.resize(390, 844);
         VideoRecorder recorder(CaptureDevicePosition::front, SessionPreset::vga640x480);
+        recorder.setDelegate(&delegate);
         view.addSublayer(recorder.previewLayer());
         recorder.previewLayer()->setGeometry(view.rect());
         view.show();

@@ -11,7 +11,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr int analysisSide = 640;
+constexpr int analysisSide = 480;
 
 double number(const char *key, double fallback)
 {
@@ -155,7 +155,7 @@ std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, s
     // faster, and the judgement is in fractions of the frame anyway.
     QImage gray = frame.convertToFormat(QImage::Format_Grayscale8);
     if (std::max(gray.width(), gray.height()) > analysisSide)
-        gray = gray.scaled(analysisSide, analysisSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+        gray = gray.scaled(analysisSide, analysisSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(gray, error);
     if (!faces)
         return std::nullopt;
