@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMap>
+#include <QPainter>
 #include <QTimer>
 
 #include <sched.h>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -80,6 +83,67 @@ void sceneMeasurements()
         const double n = std::max(1, counted);
         std::printf("scene %-10s face fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  hint %s\n",
                     scene, fill / n, face / n, around / n, around > 0 ? face / around : 0.0, qPrintable(hint));
+    }
+}
+
+// Pictures the tests do not use, made from the centred scene as a new user might show them: the
+// hint each settles on over a second of frames.
+void newUserPictures()
+{
+    const FaceGuidance guidance{FaceGuidanceSettings{}};
+    VirtualCamera camera(QStringLiteral("scene:centred"));
+    const QSize size(640, 480);
+    const QPointF centre(320, 0.42 * 480);
+    const double middleWidth = 480.0 * 480 / 640;
+    struct Trial {
+        const char *name;
+        std::function<void(QPainter &, const QImage &)> paint;
+    };
+    const Trial trials[] = {
+        {"turned 15 degrees",
+         [&](QPainter &p, const QImage &f) {
+             p.translate(centre);
+             p.rotate(15);
+             p.translate(-centre);
+             p.drawImage(0, 0, f);
+         }},
+        {"half out of the frame",
+         [&](QPainter &p, const QImage &f) { p.drawImage(QPointF(middleWidth * 0.5, 0), f); }},
+        {"smaller than the far scene",
+         [&](QPainter &p, const QImage &f) {
+             p.translate(centre);
+             p.scale(0.3, 0.3);
+             p.translate(-centre);
+             p.drawImage(0, 0, f);
+         }},
+        {"a hand over the lower face",
+         [&](QPainter &p, const QImage &f) {
+             p.drawImage(0, 0, f);
+             p.setBrush(QColor(217, 160, 122));
+             p.setPen(Qt::NoPen);
+             p.drawEllipse(centre + QPointF(0, middleWidth * 0.1), middleWidth * 0.13, middleWidth * 0.12);
+         }},
+    };
+    for (const Trial &trial : trials) {
+        QMap<QString, int> hints;
+        for (int i = 0; i < 30; i += 3) {
+            const QImage original = camera.frame(size, i);
+            QImage frame(size, QImage::Format_RGB32);
+            frame.fill(original.pixel(2, 2));
+            {
+                QPainter painter(&frame);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                trial.paint(painter, original);
+            }
+            const auto result =
+                guidance.analyse(CaptureConnection::apply(frame, VideoOrientation::portrait, true));
+            if (result)
+                ++hints[faceHintKey(result->hint)];
+        }
+        QStringList counted;
+        for (auto it = hints.cbegin(); it != hints.cend(); ++it)
+            counted << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        std::printf("new user, %-27s %s\n", trial.name, qPrintable(counted.join(QLatin1String(", "))));
     }
 }
 
@@ -235,6 +299,7 @@ int main(int argc, char **argv)
         return 1;
     }
     sceneMeasurements();
+    newUserPictures();
     analysisTime();
     hintDelay();
     stallAndShare();
