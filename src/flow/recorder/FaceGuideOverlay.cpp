@@ -103,8 +103,10 @@ void FaceGuideOverlay::placeLabel()
     const int wanted = std::min(available, m_label->sizeHint().width());
     const int labelHeight = m_label->heightForWidth(wanted) > 0 ? m_label->heightForWidth(wanted)
                                                                 : m_label->sizeHint().height();
-    // Under the oval, inside the widget.
-    const int top = std::min(int(oval.bottom() + 12), std::max(0, height() - labelHeight));
+    // Under the oval, inside what the preview shows (a preview smaller than the screen clips this
+    // widget at its own edge).
+    const int visible = parentWidget() ? std::min(height(), parentWidget()->height() - y()) : height();
+    const int top = std::min(int(oval.bottom() + 12), std::max(0, visible - labelHeight - 8));
     m_label->setGeometry((width() - wanted) / 2, top, wanted, labelHeight);
 }
 
