@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ScriptedUser.h"
 
+#include <QLabel>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
@@ -77,6 +79,9 @@ void ScriptedUser::act()
 {
     // A copy: pressing may bring up the next screen before click() returns.
     const Screen screen = m_watcher->current();
+    watchRecorder(screen);
+    if (!m_gaveUpOn.isEmpty())
+        return;
     if (screen.isEmpty() || screen.serial == m_actedOn || m_watcher->onScreenFor() < m_readingTime)
         return;
     QAbstractButton *button = choose(screen);
@@ -92,6 +97,44 @@ void ScriptedUser::act()
     if (name == QLatin1String("retryBtn"))
         ++m_retries;
     emit pressed(screen.name, name);
+}
+
+void ScriptedUser::watchRecorder(const Screen &screen)
+{
+    const bool onRecorder = screen.name == QLatin1String("RecorderVC") && screen.root;
+    if (!onRecorder) {
+        m_startDisabled.invalidate();
+        return;
+    }
+    // The hint's key is the label's property "hintKey": its text depends on the language.
+    QString hint;
+    for (const QLabel *label : screen.root->findChildren<QLabel *>(QStringLiteral("faceGuideLbl"))) {
+        if (label->isVisible())
+            hint = label->property("hintKey").toString();
+    }
+    if (hint != m_hint) {
+        m_hint = hint;
+        if (!hint.isEmpty())
+            emit hintChanged(hint);
+    }
+    // Only a start held back by the guidance counts: while it says what is wrong with the picture.
+    QAbstractButton *start = usable(screen.root, QStringLiteral("startBtn"));
+    const bool waiting =
+        start && !start->isEnabled() && !hint.isEmpty() && hint != QLatin1String("FACE_GUIDE_READY");
+    if (!waiting) {
+        m_startDisabled.invalidate();
+        return;
+    }
+    if (!m_startDisabled.isValid())
+        m_startDisabled.start();
+    if (m_startDisabled.elapsed() < patienceMs)
+        return;
+    QAbstractButton *close = usable(screen.root, QStringLiteral("closeBtn"));
+    const QString showing = m_hint;
+    if (!close || !click(close))
+        return;
+    m_gaveUpOn = showing;
+    emit gaveUp(m_gaveUpOn);
 }
 
 bool ScriptedUser::click(QAbstractButton *button)

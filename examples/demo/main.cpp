@@ -179,6 +179,10 @@ int main(int argc, char *argv[])
             out() << ": " << screen.text;
         out() << Qt::endl;
     });
+    // The recorder's guidance, one line per hint shown.
+    QObject::connect(&user, &ScriptedUser::hintChanged, &app, [watcher](const QString &key) {
+        out() << QStringLiteral("%1  ").arg(seconds(watcher->elapsed()), 8) << "RecorderVC hint: " << key << Qt::endl;
+    });
     if (verbose) {
         QObject::connect(&user, &ScriptedUser::pressed, &app, [watcher](const QString &screen, const QString &button) {
             out() << QStringLiteral("%1  ").arg(seconds(watcher->elapsed()), 8) << "  pressed " << button << " on "
@@ -194,6 +198,9 @@ int main(int argc, char *argv[])
         for (const Step &step : window.steps())
             out() << " " << step.screen << " " << seconds(step.milliseconds) << ";";
         out() << Qt::endl;
+        if (!user.gaveUpOn().isEmpty())
+            out() << "Closed: the start stayed disabled for " << ScriptedUser::patienceMs / 1000
+                  << " s; the hint was " << user.gaveUpOn() << Qt::endl;
         switch (outcome.kind) {
         case Outcome::Kind::succeeded:
             app.exit(succeeded);

@@ -144,6 +144,42 @@
         <translation>Place your face inside the frame.</translation>
     </message>
     <message>
+        <source>FACE_GUIDE_NO_FACE</source>
+        <translation>No face found. Look into the camera.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MANY_FACES</source>
+        <translation>More than one face. Only you should be in the picture.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MORE_LIGHT</source>
+        <translation>Too dark. Find more light, and keep bright windows behind the camera.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MOVE_CLOSER</source>
+        <translation>Move closer.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MOVE_BACK</source>
+        <translation>Move back a little.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_CENTER</source>
+        <translation>Centre your face in the oval.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_HOLD_STILL</source>
+        <translation>Hold still.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_READY</source>
+        <translation>Ready. Press start.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_FACE_LOST</source>
+        <translation>Your face left the frame. Nothing was sent; start again.</translation>
+    </message>
+    <message>
         <source>CAPTUERING</source>
         <translation>Recording…</translation>
     </message>

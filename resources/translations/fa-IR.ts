@@ -144,6 +144,42 @@
         <translation>صورت خود را داخل کادر مشخص‌شده قرار دهید.</translation>
     </message>
     <message>
+        <source>FACE_GUIDE_NO_FACE</source>
+        <translation>چهره‌ای دیده نمی‌شود. به دوربین نگاه کنید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MANY_FACES</source>
+        <translation>بیش از یک چهره دیده می‌شود. فقط خودتان در تصویر باشید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MORE_LIGHT</source>
+        <translation>نور کم است. به جای روشن‌تری بروید و پنجره را پشت دوربین نگه دارید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MOVE_CLOSER</source>
+        <translation>نزدیک‌تر بیایید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_MOVE_BACK</source>
+        <translation>کمی عقب‌تر بروید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_CENTER</source>
+        <translation>چهره خود را وسط بیضی قرار دهید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_HOLD_STILL</source>
+        <translation>ثابت بمانید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_READY</source>
+        <translation>آماده است. دکمه شروع را بزنید.</translation>
+    </message>
+    <message>
+        <source>FACE_GUIDE_FACE_LOST</source>
+        <translation>چهره شما از کادر خارج شد. چیزی ارسال نشد؛ دوباره شروع کنید.</translation>
+    </message>
+    <message>
         <source>CAPTUERING</source>
         <translation>در حال ضبط…</translation>
     </message>

@@ -20,11 +20,16 @@ enum class MediaType { video, audio };
 // than "qt" or "auto" gives no camera:
 //   auto                  a real camera when Qt Multimedia lists one, else the virtual camera
 //   qt                    a real camera only (none: no device, so the camera is unavailable)
-//   virtual               the virtual camera filming its default scene: the face portrait for
-//                         the recorder, the signature sheet for the photo picker
+//   virtual               the virtual camera filming its default scene: the face portrait
+//                         framed for the recorder (scene:centred), the signature sheet for the
+//                         photo picker
 //   virtual:<file>        the virtual camera filming that picture, or playing that clip in a loop
 //                         (a local file only: no URL reaches FFmpeg)
 //   virtual:empty         the virtual camera filming an empty scene: no face in any frame
+//   virtual:scene:<name>  a scene composed of the face portrait, for the capture guidance:
+//                         centred, far, close, off-centre, two-faces, dark, backlit, arrives
+//                         (2 s empty, then the face), leaves (the face for 2 s, then empty),
+//                         drifting (in and out of the oval), empty; the same frames every run
 // The virtual camera moves gently and adds sensor noise, so no two of its frames are equal.
 class CaptureDevice {
 public:
@@ -36,6 +41,8 @@ public:
     static constexpr const char *faceScene = ":/kelvo/camera/face-portrait.png";
     static constexpr const char *signatureScene = ":/kelvo/camera/signature-sheet.png";
     static constexpr const char *emptyScene = "empty";
+    // The recorder's scene: the portrait framed for the recorder, its face inside the oval.
+    static constexpr const char *recorderScene = "scene:centred";
 
     // The camera at `position` for `mediaType` as the camera choice says; the virtual camera
     // films `defaultScene` unless the choice names a scene. Nothing when there is no such camera.

@@ -76,7 +76,10 @@ struct VideoRecorder::Shared : std::enable_shared_from_this<Shared> {
 
     void configureInput()
     {
-        const std::shared_ptr<CaptureDevice> device = CaptureDevice::defaultDevice(mediaType, cameraPosition);
+        // The virtual camera frames the portrait as a person holds a selfie camera: the face where
+        // the recorder's oval marks it.
+        const std::shared_ptr<CaptureDevice> device =
+            CaptureDevice::defaultDevice(mediaType, cameraPosition, QString::fromLatin1(CaptureDevice::recorderScene));
         if (!device)
             return;
         const std::shared_ptr<CaptureDeviceInput> input = CaptureDeviceInput::create(device);

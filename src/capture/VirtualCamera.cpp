@@ -17,6 +17,8 @@ extern "C" {
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
@@ -187,10 +189,102 @@ void addNoise(QImage &image, quint32 seed)
     }
 }
 
+// The composed scenes ("scene:<name>"): the face portrait placed where each scene needs it. Places
+// and sizes are fractions of the upright middle of the frame, the part a portrait preview shows.
+// The portrait's face is centred at (0.44, 0.245) of the picture and about 0.215 of its width wide.
+constexpr QPointF portraitFaceCentre(0.44, 0.245);
+constexpr double portraitFaceWidth = 0.215;
+
+const QStringList &composedSceneNames()
+{
+    static const QStringList names{QStringLiteral("centred"),   QStringLiteral("far"),      QStringLiteral("close"),
+                                   QStringLiteral("off-centre"), QStringLiteral("two-faces"), QStringLiteral("dark"),
+                                   QStringLiteral("backlit"),   QStringLiteral("arrives"),  QStringLiteral("leaves"),
+                                   QStringLiteral("drifting"),  QStringLiteral("empty")};
+    return names;
+}
+
+void paintWall(QPainter &painter, QSize frameSize, double t)
+{
+    // A plain wall with soft light that shifts a little.
+    QLinearGradient wall(0, 0, frameSize.width(), frameSize.height());
+    const int shift = int(6 * std::sin(2 * std::numbers::pi * t / 4.3));
+    wall.setColorAt(0, QColor(205 + shift, 200 + shift, 188));
+    wall.setColorAt(1, QColor(150, 146 + shift, 140 - shift));
+    painter.fillRect(QRect(QPoint(0, 0), frameSize), wall);
+}
+
+// Draws the portrait so that its face is `faceWidth` of the upright middle's width wide, centred at
+// `centre` (fractions of the upright middle).
+void paintFace(QPainter &painter, QSize frameSize, const QImage &portrait, QPointF centre, double faceWidth)
+{
+    const double middleWidth = double(frameSize.height()) * frameSize.height() / frameSize.width();
+    const double left = (frameSize.width() - middleWidth) / 2;
+    const double scale = faceWidth * middleWidth / (portraitFaceWidth * portrait.width());
+    const QSizeF drawn = QSizeF(portrait.size()) * scale;
+    const QPointF at(left + centre.x() * middleWidth - portraitFaceCentre.x() * drawn.width(),
+                     centre.y() * frameSize.height() - portraitFaceCentre.y() * drawn.height());
+    painter.drawImage(QRectF(at, drawn), portrait);
+}
+
+void paintComposed(QPainter &painter, QSize frameSize, const QString &name, const QImage &portrait, double t)
+{
+    const double pi2 = 2 * std::numbers::pi;
+    // A hand that holds the camera is never quite still.
+    const QPointF sway(0.004 * std::sin(pi2 * t / 3.7), 0.003 * std::sin(pi2 * t / 5.3 + 1.0));
+    const QPointF middle = QPointF(0.5, 0.42) + sway;
+    constexpr double rightWidth = 0.42;
+    paintWall(painter, frameSize, t);
+    if (name == QLatin1String("centred")) {
+        paintFace(painter, frameSize, portrait, middle, rightWidth);
+    } else if (name == QLatin1String("far")) {
+        paintFace(painter, frameSize, portrait, middle, 0.16);
+    } else if (name == QLatin1String("close")) {
+        paintFace(painter, frameSize, portrait, middle, 0.62);
+    } else if (name == QLatin1String("off-centre")) {
+        paintFace(painter, frameSize, portrait, QPointF(0.22, 0.3) + sway, rightWidth * 0.85);
+    } else if (name == QLatin1String("two-faces")) {
+        const QRect frame(QPoint(0, 0), frameSize);
+        painter.save();
+        painter.setClipRect(QRect(0, 0, frameSize.width() / 2, frameSize.height()));
+        paintFace(painter, frameSize, portrait, QPointF(0.2, 0.42) + sway, 0.3);
+        painter.setClipRect(QRect(frameSize.width() / 2, 0, frameSize.width() - frameSize.width() / 2,
+                                  frameSize.height()));
+        paintFace(painter, frameSize, portrait, QPointF(0.8, 0.45) + sway, 0.3);
+        painter.restore();
+        Q_UNUSED(frame)
+    } else if (name == QLatin1String("dark")) {
+        paintFace(painter, frameSize, portrait, middle, rightWidth);
+        painter.fillRect(QRect(QPoint(0, 0), frameSize), QColor(0, 0, 0, 215));
+    } else if (name == QLatin1String("backlit")) {
+        // A bright window behind a face in its own shadow.
+        paintFace(painter, frameSize, portrait, middle, rightWidth);
+        painter.fillRect(QRect(QPoint(0, 0), frameSize), QColor(0, 0, 0, 170));
+        const double middleWidth = double(frameSize.height()) * frameSize.height() / frameSize.width();
+        const QPointF centre((frameSize.width() - middleWidth) / 2 + middle.x() * middleWidth,
+                             middle.y() * frameSize.height());
+        QPainterPath window;
+        window.addRect(QRectF(QPointF(0, 0), QSizeF(frameSize)));
+        QPainterPath head;
+        head.addEllipse(centre, rightWidth * middleWidth * 0.75, rightWidth * middleWidth * 1.0);
+        painter.fillPath(window.subtracted(head), QColor(250, 250, 245));
+    } else if (name == QLatin1String("arrives")) {
+        if (t >= 2.0)
+            paintFace(painter, frameSize, portrait, middle, rightWidth);
+    } else if (name == QLatin1String("leaves")) {
+        if (t < 2.0)
+            paintFace(painter, frameSize, portrait, middle, rightWidth);
+    } else if (name == QLatin1String("drifting")) {
+        // Side to side, in and out of the oval, once every three seconds.
+        paintFace(painter, frameSize, portrait, QPointF(0.5 + 0.32 * std::sin(pi2 * t / 3.0), 0.42), rightWidth);
+    }
+}
+
 } // namespace
 
 struct VirtualCamera::Scene {
     QString name;
+    QString composed;                 // a composed scene's name
     QImage picture;                   // a still scene
     std::unique_ptr<ClipPlayer> clip; // a clip scene
     bool empty = false;
@@ -202,7 +296,18 @@ struct VirtualCamera::Scene {
 VirtualCamera::VirtualCamera(QString scene) : m_scene(std::make_unique<Scene>())
 {
     m_scene->name = scene;
-    if (scene == QLatin1String("empty")) {
+    if (scene.startsWith(QLatin1String("scene:"))) {
+        m_scene->composed = scene.mid(6);
+        m_scene->picture = QImage(QString::fromLatin1(":/kelvo/camera/face-portrait.png"))
+                               .convertToFormat(QImage::Format_RGB32);
+        // The same frames at every run: tests judge them.
+        m_scene->seed = 0x5eed0000u + quint32(qHash(m_scene->composed));
+        if (!composedSceneNames().contains(m_scene->composed))
+            m_error = QStringLiteral("The virtual camera has no scene %1 (it has %2).")
+                          .arg(m_scene->composed, composedSceneNames().join(QLatin1String(", ")));
+        else if (m_scene->picture.isNull())
+            m_error = QStringLiteral("The virtual camera's portrait cannot be read.");
+    } else if (scene == QLatin1String("empty")) {
         m_scene->empty = true;
     } else if (isPicture(scene)) {
         m_scene->picture = QImage(scene).convertToFormat(QImage::Format_RGB32);
@@ -237,7 +342,9 @@ QImage VirtualCamera::frame(QSize frameSize, qint64 index)
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (scene.empty) {
+        if (!scene.composed.isEmpty()) {
+            paintComposed(painter, frameSize, scene.composed, scene.picture, t);
+        } else if (scene.empty) {
             // A plain wall with soft light that shifts a little.
             QLinearGradient wall(0, 0, frameSize.width(), frameSize.height());
             const int shift = int(6 * std::sin(pi2 * t / 4.3));

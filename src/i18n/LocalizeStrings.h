@@ -57,6 +57,19 @@ const QString &guidance();
 const QString &captuering();
 } // namespace Recordering
 
+namespace FaceGuide {
+// The recorder's live hints, one per state of the face in front of the camera.
+const QString &noFace();
+const QString &manyFaces();
+const QString &moreLight();
+const QString &moveCloser();
+const QString &moveBack();
+const QString &center();
+const QString &holdStill();
+const QString &ready();
+const QString &faceLost();
+} // namespace FaceGuide
+
 namespace Liveness {
 const QString &videoUploading();
 const QString &confirmedMessage();

@@ -12,6 +12,9 @@
 #include "flow/liveness/LivenessInteractor.h"
 #include "flow/liveness/LivenessRouter.h"
 #include "flow/liveness/LivenessVC.h"
+#include "capture/FaceGuidance.h"
+#include "flow/recorder/FaceGuideOverlay.h"
+#include "flow/recorder/RecorderGuidance.h"
 #include "flow/recorder/RecorderVC.h"
 #include "flow/recorderguide/RecorderGuideRouter.h"
 #include "flow/recorderguide/RecorderGuideVC.h"
@@ -36,6 +39,15 @@ QString renderDir()
 const QStringList screens = {
     "guide",
     "recorder",
+    "recorder-hint-no-face",
+    "recorder-hint-many-faces",
+    "recorder-hint-more-light",
+    "recorder-hint-move-closer",
+    "recorder-hint-move-back",
+    "recorder-hint-center",
+    "recorder-hint-hold-still",
+    "recorder-hint-ready",
+    "recorder-hint-face-lost",
     "recorder-uploading",
     "recorder-error",
     "recorder-network",
@@ -129,6 +141,15 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
         RecorderVC *recorder = showRecorder();
         ASSERT_NE(recorder, nullptr);
         save(QStringLiteral("recorder"));
+        // The marked frame with each hint (the camera's face stays ready, so the hint set stays).
+        ASSERT_NE(recorder->guidance(), nullptr);
+        for (const FaceHint hint : {FaceHint::noFace, FaceHint::manyFaces, FaceHint::moreLight, FaceHint::moveCloser,
+                                    FaceHint::moveBack, FaceHint::center, FaceHint::holdStill, FaceHint::faceLost,
+                                    FaceHint::ready}) {
+            recorder->guidance()->overlay()->setHint(hint);
+            const QString name = faceHintKey(hint).mid(11).toLower().replace(u'_', u'-');
+            save(QStringLiteral("recorder-hint-") + name, 200ms);
+        }
         server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000;
         ASSERT_TRUE(click(QStringLiteral("startBtn")));
         ASSERT_TRUE(waitUntil([&] { return recorder->loadingContainerVw()->isVisible(); }, 10s));

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "capture/FaceGuidance.h"
+#include "core/Settings.h"
 #include "FlowTestSupport.h"
 
 #include "flow/liveness/LivenessInteractor.h"
@@ -148,6 +150,8 @@ TEST_F(WholeFlow, AFailedCheckGoesBackToTheRecorderAndANewClipPasses)
 TEST_F(WholeFlow, FourRefusedClipsEndTheRunWithAFailure)
 {
     useCamera("virtual:empty");
+    // The capture guidance would never let an empty room start: it only shows its hints here.
+    Settings::setValue(QString::fromLatin1(FaceGuidanceSettings::modeKey), QStringLiteral("hints"));
     server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
     ASSERT_TRUE(reachRecorder());
     for (int attempt = 1; attempt <= 3; ++attempt) {

@@ -20,6 +20,15 @@ inline std::vector<MessageKey> messageKeys()
     namespace L = kelvo::LocalizeStrings;
     auto note = [](int i) { return [i] { return L::Capture::notes().value(i); }; };
     return {
+        {"FaceGuide::noFace", L::FaceGuide::noFace, "FACE_GUIDE_NO_FACE"},
+        {"FaceGuide::manyFaces", L::FaceGuide::manyFaces, "FACE_GUIDE_MANY_FACES"},
+        {"FaceGuide::moreLight", L::FaceGuide::moreLight, "FACE_GUIDE_MORE_LIGHT"},
+        {"FaceGuide::moveCloser", L::FaceGuide::moveCloser, "FACE_GUIDE_MOVE_CLOSER"},
+        {"FaceGuide::moveBack", L::FaceGuide::moveBack, "FACE_GUIDE_MOVE_BACK"},
+        {"FaceGuide::center", L::FaceGuide::center, "FACE_GUIDE_CENTER"},
+        {"FaceGuide::holdStill", L::FaceGuide::holdStill, "FACE_GUIDE_HOLD_STILL"},
+        {"FaceGuide::ready", L::FaceGuide::ready, "FACE_GUIDE_READY"},
+        {"FaceGuide::faceLost", L::FaceGuide::faceLost, "FACE_GUIDE_FACE_LOST"},
         {"CommonStrings::retryAtempt", L::CommonStrings::retryAtempt, "RETRY_ATTEMPT"},
         {"CommonStrings::alertTitle", L::CommonStrings::alertTitle, "ALERT"},
         {"CommonStrings::ok", L::CommonStrings::ok, "OK"},

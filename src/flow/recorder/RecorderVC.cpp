@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "flow/FlowScreen.h"
+#include "flow/recorder/RecorderGuidance.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/MeidaUploading.h"
@@ -66,8 +67,9 @@ void RecorderVC::awakeFromNib()
         startBtn->onStart = [screen] {
             if (!screen)
                 return;
-            if (screen->startBtn)
-                screen->startBtn->setEnabled(false);
+            screen->setStartAvailable(false);
+            if (screen->m_guidance)
+                screen->m_guidance->setRecording(true);
             screen->videoRecorder()->startRecording();
         };
         startBtn->onFinished = [screen] {
@@ -76,6 +78,8 @@ void RecorderVC::awakeFromNib()
             // The button stays off while the clip is on its way: a second recording now would send
             // a second clip beside the first and delete the first one under its transfer. The
             // transfer's outcome gives it back (the error alert, or the liveness screen's return).
+            if (screen->m_guidance)
+                screen->m_guidance->setRecording(false);
             screen->videoRecorder()->stopRecording();
         };
     }
@@ -90,12 +94,41 @@ void RecorderVC::awakeFromNib()
         guideLbl->setPalette(palette);
         guideLbl->setAutoFillBackground(true);
     }
+    if (previewView) {
+        m_guidance = RecorderGuidance::create(previewView, this);
+        if (m_guidance) {
+            connect(m_guidance, &RecorderGuidance::startAllowedChanged, this,
+                    [this] { setStartAvailable(m_startAvailable); });
+            connect(m_guidance, &RecorderGuidance::faceLost, this, &RecorderVC::abandonRecording);
+            setStartAvailable(m_startAvailable);
+        }
+    }
+}
+
+void RecorderVC::setStartAvailable(bool available)
+{
+    m_startAvailable = available;
+    if (startBtn)
+        startBtn->setEnabled(available && (!m_guidance || m_guidance->startAllowed()));
+}
+
+void RecorderVC::abandonRecording()
+{
+    // The face left during the recording: the clip would only be refused, and spend one of the
+    // person's attempts. It is stopped, deleted unseen, and the person may start again.
+    m_discardClip = true;
+    if (startBtn)
+        startBtn->cancel();
+    videoRecorder()->stopRecording();
+    setStartAvailable(true);
 }
 
 void RecorderVC::viewDidLoad()
 {
     MainVC::viewDidLoad();
     videoRecorder()->startPreview();
+    if (m_guidance)
+        m_guidance->start(videoRecorder());
 }
 
 void RecorderVC::viewDidLayoutSubviews()
@@ -112,6 +145,8 @@ void RecorderVC::viewDidLayoutSubviews()
         previewView->addSublayer(layer);
     if (layer)
         layer->setGeometry(root->rect());
+    if (m_guidance && layer)
+        m_guidance->setGeometry(layer->geometry());
 }
 
 VideoRecorder *RecorderVC::videoRecorder()
@@ -156,15 +191,14 @@ void RecorderVC::checkLivness()
     if (!viewToPresnter)
         return;
     viewToPresnter->next([screen = QPointer<RecorderVC>(this)] {
-        if (screen && screen->startBtn)
-            screen->startBtn->setEnabled(true);
+        if (screen)
+            screen->setStartAvailable(true);
     });
 }
 
 void RecorderVC::show(const Error &error)
 {
-    if (startBtn)
-        startBtn->setEnabled(true);
+    setStartAvailable(true);
     auto *alert =
         new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
     AlertAction ok(LocalizeStrings::CommonStrings::ok(), [screen = QPointer<RecorderVC>(this)] {
@@ -180,8 +214,12 @@ void RecorderVC::show(const Error &error)
 
 void RecorderVC::showNetworkConnectionError()
 {
-    // The retry sends the clip already recorded; nothing is recorded again.
+    // No transfer runs while this alert shows (none could start offline): the person may record
+    // anew instead. The retry sends the clip already recorded, and the start is off again while
+    // that clip travels.
+    setStartAvailable(true);
     flow::presentNetworkAlert(this, [this] {
+        setStartAvailable(false);
         if (viewToPresnter)
             viewToPresnter->send(outputFileURL.value_or(QUrl()));
     });
@@ -192,6 +230,12 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
 {
     Q_UNUSED(output)
     Q_UNUSED(from)
+    if (m_discardClip) {
+        // A recording called off for a lost face: nothing of it is kept or sent.
+        m_discardClip = false;
+        QFile::remove(didFinishRecordingTo.toLocalFile());
+        return;
+    }
     consoleLine(QStringLiteral("Video file Size :: ") + fileSizeText(didFinishRecordingTo));
     // Only the newest clip is kept: the user's face is no longer needed in the ones before.
     if (outputFileURL && *outputFileURL != didFinishRecordingTo)
@@ -202,6 +246,10 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
     // own error says why better than the transfer of a missing file would.
     if (error && !QFileInfo::exists(didFinishRecordingTo.toLocalFile())) {
         outputFileURL.reset();
+        // A recording that never started has nothing for the countdown to end: left running, its
+        // end would stop the camera again and report the same failure a second time.
+        if (startBtn && startBtn->isCounting())
+            startBtn->cancel();
         show(*error);
         return;
     }

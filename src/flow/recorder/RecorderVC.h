@@ -3,6 +3,7 @@
 
 #include "capture/FileOutputRecordingDelegate.h"
 #include "flow/recorder/RecorderContracts.h"
+#include "flow/recorder/RecorderGuidance.h"
 #include "ui/base/MainVC.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@ namespace kelvo {
 class MeidaUploading;
 class PreviewView;
 class RecorderButton;
+
 class TitleLabel;
 class VideoRecorder;
 
@@ -63,6 +65,9 @@ public:
     static constexpr double showDuration = 0.0;
     static constexpr double hideDuration = 2.0;
 
+    // The capture guidance (oval, hints, a start that waits for the face); none when it is off.
+    RecorderGuidance *guidance() const { return m_guidance; }
+
 protected:
     void awakeFromNib() override;
     void viewDidLoad() override;
@@ -74,6 +79,15 @@ private:
     std::optional<QSize> m_previewSize;
     QPointer<MeidaUploading> m_loadingContainerVw;
     QPointer<VideoRecorder> m_videoRecorder;
+    QPointer<RecorderGuidance> m_guidance;
+    // Whether the screen itself would let the person start (no clip running or in transit);
+    // the guidance may still hold the start back.
+    bool m_startAvailable = true;
+    // The running recording was called off: its clip is deleted, never sent.
+    bool m_discardClip = false;
+
+    void setStartAvailable(bool available);
+    void abandonRecording();
 };
 
 } // namespace kelvo

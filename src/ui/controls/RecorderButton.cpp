@@ -113,6 +113,13 @@ void RecorderButton::announceTimeLeft(const QString &key, double remainingSecond
     Accessibility::announce(parentWidget(), localized(key).arg(LanguageManager::shared().appLocale().toString(seconds)));
 }
 
+void RecorderButton::cancel()
+{
+    invalidateTimer();
+    // No time is left to show: a disabled button reads as it would before any count.
+    setTitle(title(ControlState::normal), ControlState::disabled);
+}
+
 // Stops the running timer for good (it may be the one calling us, so it goes later).
 void RecorderButton::invalidateTimer()
 {

@@ -31,6 +31,8 @@ public:
     virtual void config();
 
     void start();
+    // Ends a running countdown without onFinished: the recording it timed was called off.
+    void cancel();
     bool isCounting() const { return !m_timer.isNull(); }
     // The red marker inside the button (created on first use, hidden until shown).
     QWidget *circle();

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace kelvo {
+
+// What the person in front of the camera should do before (and while) a clip is recorded, one
+// hint at a time, most important first.
+enum class FaceHint { noFace, manyFaces, moreLight, moveCloser, moveBack, center, holdStill, ready, faceLost };
+
+// The string table's key of a hint ("FACE_GUIDE_READY", ...).
+QString faceHintKey(FaceHint hint);
+
+// How strongly the recorder guides: "on" (the default: hints, and the start waits for a
+// well-placed face), "hints" (hints only, the start is never held back) or "off" (no guidance).
+enum class CaptureGuidanceMode { on, hints, off };
+
+// The thresholds of the guidance, read from the settings (each key below, falling back to the
+// default measured on the virtual camera's scenes).
+struct FaceGuidanceSettings {
+    static constexpr const char *modeKey = "KelvoCaptureGuidance";
+
+    CaptureGuidanceMode mode = CaptureGuidanceMode::on;
+    // The oval, in fractions of the preview frame: centre and width; its height is
+    // `ovalAspect` times its width in pixels.
+    QPointF ovalCenter{0.5, 0.45};
+    double ovalWidth = 0.56;
+    double ovalAspect = 1.3;
+    // Mean brightness (0..255) of the face below which there is too little light.
+    double minFaceBrightness = 70;
+    // Face brightness over that of its surroundings below which the face is backlit.
+    double minBacklightRatio = 0.55;
+    // The face's width over the oval's: below the first, closer; above the second, back.
+    double minFaceFill = 0.45;
+    double maxFaceFill = 0.95;
+    // How far the face's centre may lie from the oval's, as a fraction of the oval's half axes.
+    double centerTolerance = 0.35;
+    // How far the face's centre may move between two analyses, as a fraction of the frame width.
+    double maxMotion = 0.04;
+    // How long a new hint must hold before it is shown, and "ready" before the start is enabled
+    // and a lost face stops a recording (milliseconds).
+    int hintHoldMs = 150;
+    int readyHoldMs = 1000;
+    int faceLostMs = 1000;
+    // Analyses a second at most.
+    int maxAnalysesPerSecond = 15;
+
+    static FaceGuidanceSettings fromSettings();
+    // The oval in pixels of a frame of `frameSize`.
+    QRectF oval(QSizeF frameSize) const;
+};
+
+// One look at a preview frame: the faces the detector found (normalised rectangles) judged
+// against the oval, the light and the face's previous place.
+class FaceGuidance {
+public:
+    struct Result {
+        FaceHint hint = FaceHint::noFace;
+        // The only face's centre, normalised; none unless exactly one face was found.
+        std::optional<QPointF> faceCenter;
+        double faceBrightness = 0;
+        double surroundBrightness = 0;
+        double faceFill = 0;
+    };
+
+    explicit FaceGuidance(FaceGuidanceSettings settings = FaceGuidanceSettings::fromSettings());
+    const FaceGuidanceSettings &settings() const { return m_settings; }
+
+    // Judges `frame` with the faces found in it; `previousCenter` is the face's centre at the last
+    // analysis (none: no motion is judged).
+    Result assess(const QImage &frame, const QList<QRectF> &faces,
+                  std::optional<QPointF> previousCenter = std::nullopt) const;
+    // Runs the face detector on `frame` first; nothing when the detector cannot run.
+    std::optional<Result> analyse(const QImage &frame, std::optional<QPointF> previousCenter = std::nullopt,
+                                  QString *error = nullptr) const;
+
+private:
+    FaceGuidanceSettings m_settings;
+};
+
+} // namespace kelvo

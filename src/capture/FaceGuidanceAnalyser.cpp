@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "capture/FaceGuidanceAnalyser.h"
+
+#include "capture/CameraSource.h"
+#include "capture/CaptureSession.h"
+
+#include <chrono>
+
+namespace kelvo {
+
+bool HintSmoother::add(FaceHint hint, qint64 timeUs)
+{
+    if (!m_hasShown) {
+        // The first analysis is shown at once: there is nothing to flicker from.
+        m_hasShown = true;
+        m_shown = hint;
+        m_candidateSince = -1;
+        return true;
+    }
+    if (hint == m_shown) {
+        m_candidateSince = -1;
+        return false;
+    }
+    if (m_candidateSince < 0 || hint != m_candidate) {
+        m_candidate = hint;
+        m_candidateSince = timeUs;
+    }
+    if (timeUs - m_candidateSince < m_holdUs)
+        return false;
+    m_shown = hint;
+    m_candidateSince = -1;
+    return true;
+}
+
+FaceGuidanceAnalyser::FaceGuidanceAnalyser(FaceGuidanceSettings settings, QObject *parent)
+    : QObject(parent), m_guidance(settings)
+{
+    qRegisterMetaType<kelvo::FaceHint>();
+}
+
+FaceGuidanceAnalyser::~FaceGuidanceAnalyser()
+{
+    stop();
+}
+
+void FaceGuidanceAnalyser::start(const std::shared_ptr<CaptureSession> &session, VideoOrientation orientation,
+                                 bool mirrored)
+{
+    stop();
+    if (!session)
+        return;
+    m_session = session;
+    m_sink = std::make_shared<PreviewSink>();
+    m_sink->connection.setVideoOrientation(orientation);
+    m_sink->connection.setVideoMirrored(mirrored);
+    m_session->addPreview(m_sink);
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+void FaceGuidanceAnalyser::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_session && m_sink)
+        m_session->removePreview(m_sink);
+    m_session.reset();
+    m_sink.reset();
+}
+
+void FaceGuidanceAnalyser::run()
+{
+    using namespace std::chrono;
+    const auto period = microseconds(1000000 / std::max(1, settings().maxAnalysesPerSecond));
+    HintSmoother smoother(settings().hintHoldMs);
+    std::optional<QPointF> previousCentre;
+    quint64 lastFrame = 0;
+    auto due = steady_clock::now();
+    while (m_running) {
+        quint64 number = 0;
+        const QImage frame = m_sink->frame(&number);
+        if (number == lastFrame || frame.isNull()) {
+            // Nothing new yet: look again soon.
+            std::this_thread::sleep_for(milliseconds(5));
+            continue;
+        }
+        lastFrame = number;
+        QString error;
+        const std::optional<FaceGuidance::Result> result = m_guidance.analyse(frame, previousCentre, &error);
+        if (!result) {
+            QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+            return;
+        }
+        ++m_analyses;
+        previousCentre = result->faceCenter;
+        const qint64 now = captureClock();
+        const bool changed = smoother.add(result->hint, now);
+        const FaceHint hint = result->hint;
+        const FaceHint shown = smoother.shown();
+        const QSize size = frame.size();
+        QMetaObject::invokeMethod(
+            this,
+            [this, hint, now, changed, shown, size] {
+                emit frameSizeSeen(size);
+                emit analysed(hint, now);
+                if (changed && m_running) {
+                    m_shownHint = shown;
+                    emit hintChanged(shown);
+                }
+            },
+            Qt::QueuedConnection);
+        // At most the configured rate: the rest of the core belongs to the camera and the encoder.
+        due += period;
+        const auto later = steady_clock::now();
+        if (due < later)
+            due = later;
+        while (m_running && steady_clock::now() < due)
+            std::this_thread::sleep_for(std::min<steady_clock::duration>(due - steady_clock::now(), milliseconds(20)));
+    }
+}
+
+} // namespace kelvo

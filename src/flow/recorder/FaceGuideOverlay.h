@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "capture/FaceGuidance.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+
+
+namespace kelvo {
+
+// The recorder's marked frame: an oval over the camera preview where a face of the right size
+// belongs, and beneath it a label with the current hint. The oval is neutral until the face is
+// ready, then in the theme's accent colour; the label always says the same in words, and each
+// new hint is announced to assistive technology. The label (faceGuideLbl) carries the hint's key
+// as its property "hintKey". It lets every click through to what is under it.
+class FaceGuideOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit FaceGuideOverlay(FaceGuidanceSettings settings, QWidget *parent = nullptr);
+
+    // The size of the frames the preview shows (and the guidance judges): the oval is placed on
+    // them as the preview fills this widget with them (aspect fill).
+    void setFrameSize(QSize frameSize);
+    QSize frameSize() const { return m_frameSize; }
+
+    void setHint(FaceHint hint);
+    FaceHint hint() const { return m_hint; }
+    QLabel *hintLabel() const { return m_label; }
+    // The oval in this widget's coordinates.
+    QRectF ovalRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void placeLabel();
+    void updateText();
+
+    FaceGuidanceSettings m_settings;
+    QSize m_frameSize{480, 640};
+    FaceHint m_hint = FaceHint::noFace;
+    bool m_hasHint = false;
+    QPointer<QLabel> m_label;
+};
+
+} // namespace kelvo
