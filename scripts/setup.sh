@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core openssl ccache xvfb xauth
+  doxygen abigail-tools qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window
 )
 
 missing=()

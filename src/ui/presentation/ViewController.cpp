@@ -427,6 +427,7 @@ void Window::restack()
         if (QWidget *view = controller->viewIfLoaded())
             view->raise();
     }
+    emit restacked();
 }
 
 } // namespace kelvo
