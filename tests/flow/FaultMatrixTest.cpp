@@ -64,7 +64,7 @@ MatrixRow badAnswer(const QString &kind, const Endpoint &endpoint, std::function
         row.code = Error::Code::LivenessRefused;
     } else if (endpoint.path == identifyPath) {
         row.exit = Exit::fail;
-        row.code = kind == QLatin1String("Http500") ? Error::Code::ServerRefused : Error::Code::IdentificationRefused;
+        row.code = Error::Code::IdentificationRefused;
     } else {
         row.exit = Exit::cancel;
     }
@@ -446,7 +446,8 @@ QList<MatrixRow> trustRows()
             settings.scenarios.scripted.append(reply);
         };
         row.exit = Exit::fail;
-        row.code = Error::Code::ServerRefused;
+        // The capped reply ends as a transport failure does.
+        row.code = Error::Code::NoNetwork;
         rows.append(row);
     }
     return rows;
