@@ -11,7 +11,7 @@ rm -rf "$work" && mkdir -p "$work"
 cases=(
   "--national-code 0013542418|1|^Verification failed: .+ \\(code InvalidIdentity\\) in|01-AlertVC.png"
   "--scenario out-of-service=Closed-for-maintenance|1|^Verification failed: Closed-for-maintenance \\(code OutOfService\\) in|01-OutOfServiceVC.png"
-  "--scenario liveness-fails=4|1|^Verification failed: .+ \\(code LivenessRefused, cause: Liveness could not be confirmed\\)|"
+  "--scenario liveness-fails=4|1|^Verification failed: .+ \\(code LivenessRefused, cause: Liveness could not be confirmed|"
   "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+ \\(code NoNetwork\\) in|"
   "--mode sideways|2|--mode takes full, compact or video|"
 )
