@@ -18,6 +18,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core openssl ccache xvfb xauth
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
+  doxygen abigail-tools qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window
 )
 
 missing=()

@@ -33,7 +33,8 @@ QString Outcome::describe() const
     case Kind::succeeded:
         return QStringLiteral("succeeded");
     case Kind::failed:
-        return QStringLiteral("failed: %1").arg(errorText);
+        return causeText.isEmpty() ? QStringLiteral("failed: %1 (code %2)").arg(errorText, errorCode)
+                                   : QStringLiteral("failed: %1 (code %2, cause: %3)").arg(errorText, errorCode, causeText);
     case Kind::cancelled:
         return QStringLiteral("cancelled");
     case Kind::none:
@@ -48,12 +49,14 @@ class DemoWindow::Delegate final : public AuthenticatorDelegate {
 public:
     explicit Delegate(DemoWindow *window) : m_window(window) {}
 
-    void authenticatorDidSucceed() override { report({Outcome::Kind::succeeded, {}}); }
+    void authenticatorDidSucceed() override { report({Outcome::Kind::succeeded, {}, {}, {}}); }
     void authenticatorDidFail(const Error &error) override
     {
-        report({Outcome::Kind::failed, error.localizedDescription()});
+        const Error *cause = error.cause();
+        report({Outcome::Kind::failed, error.message(), codeName(error.code()),
+                cause ? cause->message() : QString()});
     }
-    void authenticatorDidCancel() override { report({Outcome::Kind::cancelled, {}}); }
+    void authenticatorDidCancel() override { report({Outcome::Kind::cancelled, {}, {}, {}}); }
 
 private:
     void report(const Outcome &outcome)

@@ -23,6 +23,8 @@ struct Outcome {
     enum class Kind { none, succeeded, failed, cancelled };
     Kind kind = Kind::none;
     QString errorText; // the error's localized description, for a failure
+    QString errorCode; // the error's code, by name, for a failure
+    QString causeText; // the description of the error underneath, when there is one
 
     QString describe() const;
 };

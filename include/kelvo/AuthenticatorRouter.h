@@ -17,29 +17,30 @@ namespace kelvo {
 
 class ViewController;
 
-// What the registration screen's presenter asks of its router. It lives here, beside the router,
-// because the router is also the SDK's entry.
+/// What the registration screen's presenter asks of its router. It lives here, beside the router,
+/// because the router is also the SDK's entry.
 class AuthenticatorPTR {
 public:
     virtual ~AuthenticatorPTR() = default;
-    // Presents the signature screen from the registration screen.
+    /// Presents the signature screen from the registration screen.
     virtual void next() = 0;
 };
 
-// The router of the registration screen, the first screen of a verification run.
+/// The router of the registration screen, the first screen of a verification run.
 class KELVO_EXPORT AuthenticatorRouter final : public AuthenticatorPTR {
 public:
-    // The SDK's entry; call it on the GUI thread. Remembers `delegate` (weakly: keep it alive for
-    // the whole run) and the server address `url`, and returns the registration screen, which
-    // the host hands to kelvo::present(). Nothing is sent before the screen is shown. A later
-    // call replaces the delegate and the address.
+    /// The SDK's entry; call it on the GUI thread. Returns the registration screen, which the host
+    /// hands to kelvo::present() (or, if it decides not to show it, to kelvo::discard()). The
+    /// screen keeps `delegate` (weakly: keep it alive for the whole run) and the server address
+    /// `url`; they become the run's when the screen is shown. Nothing is sent before that.
     static ViewController *createModule(const QString &url, const UserInfo &userInfo,
                                         const std::shared_ptr<AuthenticatorDelegate> &delegate);
 
+    /// The router of `presentingViewController`, the registration screen (createModule() makes both).
     explicit AuthenticatorRouter(ViewController *presentingViewController);
     ~AuthenticatorRouter() override;
 
-    // The registration screen; nullptr once it has gone (the presentation stack owns it).
+    /// The registration screen; nullptr once it has gone (the presentation stack owns it).
     ViewController *presentingViewController() const;
 
     void next() override;
@@ -48,10 +49,15 @@ private:
     QPointer<QObject> m_presentingViewController;
 };
 
-// Presents `screen` (what createModule() returned) modally over `host`'s window: the SDK's
-// screens cover that window until the run ends, and are deleted with it. Returns false, and
-// deletes `screen`, when it cannot be shown (no screen, no host, or an SDK run still showing over
-// that window).
+/// Presents `screen` (what createModule() returned) modally over `host`'s window: the SDK's
+/// screens cover that window until the run ends, and are deleted with it. Returns false, and
+/// deletes `screen`, when it cannot be shown: no screen, no host, or another verification still
+/// showing (one run at a time, whichever entry started it; the run that is showing goes on
+/// unchanged, with its own delegate and server).
 KELVO_EXPORT bool present(ViewController *screen, QWidget *host);
+
+/// Deletes a screen that createModule() returned and the host decided not to show. Do not call
+/// it for a screen handed to present(): the SDK owns that one. nullptr is ignored.
+KELVO_EXPORT void discard(ViewController *screen);
 
 } // namespace kelvo

@@ -5,10 +5,10 @@
 
 namespace kelvo {
 
-// The identity data the host hands over when it starts a verification.
+/// The identity data the host hands over when it starts a verification.
 struct UserInfo {
-    QString nationalCode; // as the host has it; Persian or Arabic-Indic digits are normalised later
-    QString serialCode;   // the serial number of the national identity card
+    QString nationalCode; ///< as the host has it; Persian or Arabic-Indic digits are normalised later
+    QString serialCode;   ///< the serial number of the national identity card
 };
 
 } // namespace kelvo

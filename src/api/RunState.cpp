@@ -5,12 +5,34 @@
 #include "api/AuthInterceptor.h"
 #include "api/network/OriginPolicy.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace kelvo {
 
+namespace {
+
+QPointer<QObject> &firstScreenOfTheRun()
+{
+    static QPointer<QObject> screen;
+    return screen;
+}
+
+} // namespace
+
+bool RunState::isShowing()
+{
+    return !firstScreenOfTheRun().isNull();
+}
+
+void RunState::showing(QObject *firstScreen)
+{
+    firstScreenOfTheRun() = firstScreen;
+}
+
 void RunState::end()
 {
+    firstScreenOfTheRun() = nullptr;
     AuthInterceptor::sharedInstance().endRun();
     AppConfig::sharedInstance().setConfig(std::nullopt);
     AppConfig::sharedInstance().setServerPath(QString());

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace kelvo {
 
 // What one verification run holds beyond its screens: the server address the host gave, the
@@ -19,6 +21,11 @@ public:
     // did not end (a configuration kept for the same server still gives the registration its
     // time-outs).
     static void begin(const QString &serverPath);
+
+    // One run at a time: a run is showing from the moment its first screen is shown until it
+    // ends (end()) or that screen is deleted. Main thread.
+    static bool isShowing();
+    static void showing(QObject *firstScreen);
 };
 
 } // namespace kelvo

@@ -24,6 +24,12 @@ QString &overrideFile()
     return path;
 }
 
+QVariantMap &hostValues()
+{
+    static QVariantMap values;
+    return values;
+}
+
 std::unique_ptr<QSettings> &store()
 {
     static std::unique_ptr<QSettings> settings;
@@ -53,13 +59,15 @@ QSettings &open()
 QVariant Settings::value(const QString &key, const QVariant &fallback)
 {
     QMutexLocker lock(&settingsMutex());
+    if (const auto found = hostValues().constFind(key); found != hostValues().cend())
+        return *found;
     return open().value(key, fallback);
 }
 
 bool Settings::contains(const QString &key)
 {
     QMutexLocker lock(&settingsMutex());
-    return open().contains(key);
+    return hostValues().contains(key) || open().contains(key);
 }
 
 void Settings::setValue(const QString &key, const QVariant &value)
@@ -87,6 +95,12 @@ void Settings::useFile(const QString &path)
         store()->sync();
     store().reset();
     overrideFile() = path;
+}
+
+void Settings::setHostValues(const QVariantMap &values)
+{
+    QMutexLocker lock(&settingsMutex());
+    hostValues() = values;
 }
 
 QString Settings::fileName()

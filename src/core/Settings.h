@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace kelvo {
 
@@ -19,6 +20,10 @@ public:
     // Redirects every later read and write to this file (empty: back to the default store).
     static void useFile(const QString &path);
     static QString fileName();
+
+    // Values a host set from code for the runs it starts: read before the file's, never written
+    // to it. Replaces the earlier ones; an empty map removes them.
+    static void setHostValues(const QVariantMap &values);
 };
 
 } // namespace kelvo

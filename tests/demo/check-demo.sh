@@ -9,10 +9,10 @@ rm -rf "$work" && mkdir -p "$work"
 
 # arguments | exit code | a line of the output (extended regex) | a screenshot it saved
 cases=(
-  "--national-code 0013542418|1|^Verification failed: .+|01-AlertVC.png"
-  "--scenario out-of-service=Closed-for-maintenance|1|^Verification failed: Closed-for-maintenance in|01-OutOfServiceVC.png"
-  "--scenario liveness-fails=4|1|LivenessVC dialog: Liveness could not be confirmed|"
-  "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+|"
+  "--national-code 0013542418|1|^Verification failed: .+ \\(code InvalidIdentity\\) in|01-AlertVC.png"
+  "--scenario out-of-service=Closed-for-maintenance|1|^Verification failed: Closed-for-maintenance \\(code OutOfService\\) in|01-OutOfServiceVC.png"
+  "--scenario liveness-fails=4|1|^Verification failed: .+ \\(code LivenessRefused, cause: Liveness could not be confirmed|"
+  "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+ \\(code NoNetwork\\) in|"
   "--mode sideways|2|--mode takes full, compact or video|"
 )
 # One whole run in a real X window too, where sizing, focus and input are the window system's.

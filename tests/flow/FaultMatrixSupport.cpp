@@ -162,6 +162,10 @@ void FaultMatrix::runRow(const MatrixRow &row)
         EXPECT_TRUE(call.screensGone);
         EXPECT_TRUE(call.onMainThread);
         if (row.exit == MatrixRow::Exit::fail) {
+            EXPECT_EQ(codeName(call.code), codeName(row.code));
+            if (row.causeText) {
+                EXPECT_EQ(call.causeText, *row.causeText);
+            }
             if (!row.exitText.isEmpty())
                 EXPECT_EQ(call.errorText, row.exitText);
             else

@@ -52,6 +52,10 @@ struct MatrixRow {
     Exit exit = Exit::cancel;
     // The error text of a failure; empty: whatever the user was last shown.
     QString exitText;
+    // The code of a failure, as the host's program reads it.
+    Error::Code code = Error::Code::Unknown;
+    // The text of the failure's cause, when the row knows it.
+    std::optional<QString> causeText;
     // A text the user must have been shown (alert message, dialog title, status screen).
     QString seen;
     // The user must have been shown some alert, dialog or status text.

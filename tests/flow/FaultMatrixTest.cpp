@@ -53,6 +53,7 @@ MatrixRow badAnswer(const QString &kind, const Endpoint &endpoint, std::function
     if (endpoint.path == usersPath) {
         // The registration alert's only way on is back to the host, with what it showed.
         row.exit = Exit::fail;
+        row.code = Error::Code::ServerRefused;
         if (kind != QLatin1String("Http500"))
             row.seen = CommonStrings::communicationError();
     } else if (endpoint.path == checkPath) {
@@ -60,8 +61,10 @@ MatrixRow badAnswer(const QString &kind, const Endpoint &endpoint, std::function
         // fourth ends the run as four refusals do.
         row.exit = Exit::fail;
         row.exitText = CommonStrings::networkConnectionError();
+        row.code = Error::Code::LivenessRefused;
     } else if (endpoint.path == identifyPath) {
         row.exit = Exit::fail;
+        row.code = Error::Code::IdentificationRefused;
     } else {
         row.exit = Exit::cancel;
     }
@@ -96,6 +99,7 @@ QList<MatrixRow> serverRows()
         row.name = QStringLiteral("OutOfService");
         row.server = [](devserver::ServerSettings &settings) { settings.scenarios.outOfService = true; };
         row.exit = Exit::fail;
+        row.code = Error::Code::OutOfService;
         row.seen = devserver::Scenarios{}.outOfServiceMessage;
         row.exitText = row.seen;
         rows.append(row);
@@ -133,7 +137,10 @@ QList<MatrixRow> serverRows()
         row.server = [](devserver::ServerSettings &settings) { settings.scenarios.livenessFailures = 4; };
         row.patience = 4;
         row.exit = Exit::fail;
+        // The host is told what the person was, and why underneath: the server's refusal.
         row.exitText = CommonStrings::networkConnectionError();
+        row.code = Error::Code::LivenessRefused;
+        row.causeText = QStringLiteral("Liveness could not be confirmed. Please try again.");
         rows.append(row);
     }
     {
@@ -168,6 +175,7 @@ QList<MatrixRow> serverRows()
             settings.config[QStringLiteral("socketTimeOut")] = deadline;
         };
         row.exit = exit;
+        row.code = Error::Code::TimedOut;
         row.budget = path == usersPath || path == linkPath ? 90s : 40s;
         return row;
     };
@@ -178,6 +186,8 @@ QList<MatrixRow> serverRows()
     // time-out ends the run as four refusals do.
     MatrixRow silentCheck = silent(QStringLiteral("SilentServer_LivenessCheck"), checkPath, "full", Exit::fail);
     silentCheck.exitText = CommonStrings::networkConnectionError();
+    silentCheck.code = Error::Code::LivenessRefused;
+    silentCheck.causeText = HttpError{HttpError::Kind::TimedOut, 0, {}}.localizedDescription();
     rows.append(silentCheck);
     rows.append(silent(QStringLiteral("SilentServer_Identify"), identifyPath, "full", Exit::fail));
     return rows;
@@ -392,6 +402,7 @@ QList<MatrixRow> trustRows()
         row.seen = markup;
         row.exitText = markup;
         row.exit = Exit::fail;
+        row.code = Error::Code::OutOfService;
         rows.append(row);
     }
     {
@@ -435,6 +446,8 @@ QList<MatrixRow> trustRows()
             settings.scenarios.scripted.append(reply);
         };
         row.exit = Exit::fail;
+        // The capped reply ends as a transport failure does.
+        row.code = Error::Code::NoNetwork;
         rows.append(row);
     }
     return rows;

@@ -22,9 +22,10 @@ devserver::DevServer &flowServer()
     return *server;
 }
 
-void FlowDelegate::note(const QString &operation, const QString &errorText)
+void FlowDelegate::note(const QString &operation, const QString &errorText, Error::Code code,
+                        const QString &causeText)
 {
-    calls.append({operation, errorText, screensGone && screensGone(), MainQueue::isMainThread()});
+    calls.append({operation, errorText, code, causeText, screensGone && screensGone(), MainQueue::isMainThread()});
 }
 
 void FlowTest::SetUp()

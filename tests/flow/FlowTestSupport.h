@@ -38,6 +38,8 @@ public:
     struct Call {
         QString operation; // "succeed", "fail" or "cancel"
         QString errorText; // the error's localizedDescription() for "fail"
+        Error::Code code = Error::Code::Unknown; // the error's code for "fail"
+        QString causeText;                       // the description of the error's cause, if any
         bool screensGone = false;
         bool onMainThread = false;
     };
@@ -45,7 +47,8 @@ public:
     void authenticatorDidSucceed() override { note(QStringLiteral("succeed"), QString()); }
     void authenticatorDidFail(const Error &error) override
     {
-        note(QStringLiteral("fail"), error.localizedDescription());
+        note(QStringLiteral("fail"), error.localizedDescription(), error.code(),
+             error.cause() ? error.cause()->localizedDescription() : QString());
     }
     void authenticatorDidCancel() override { note(QStringLiteral("cancel"), QString()); }
 
@@ -54,7 +57,8 @@ public:
     std::function<bool()> screensGone;
 
 private:
-    void note(const QString &operation, const QString &errorText);
+    void note(const QString &operation, const QString &errorText, Error::Code code = Error::Code::Unknown,
+              const QString &causeText = QString());
 };
 
 // A host application with one window and a run of the SDK presented over it, against the

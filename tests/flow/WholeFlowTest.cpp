@@ -8,9 +8,13 @@
 #include "ui/alert/DialogView.h"
 #include "ui/controls/Labels.h"
 
+#include <kelvo/Verification.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <algorithm>
 
 namespace kelvo::test {
 namespace {
@@ -35,11 +39,16 @@ protected:
         qunsetenv("KELVO_CAMERA");
     }
     static void useCamera(const char *choice) { qputenv("KELVO_CAMERA", choice); }
+    std::unique_ptr<Verification> verification;
 
-    // Registration and the signature photo; true once the guide is up.
+    // Registration and the signature photo; true once the guide is up. A run of `verification`
+    // when there is one, else one of the delegate entry.
     bool reachGuide()
     {
-        start();
+        if (verification)
+            verification->start(host.get());
+        else
+            start();
         if (!waitForWidget(QStringLiteral("confirmBtn"), 15s) || !click(QStringLiteral("confirmBtn")))
             return false;
         const bool photographed = waitUntil(
@@ -122,6 +131,39 @@ TEST_F(WholeFlow, EachRecordingModeEndsWithOneSuccess)
         EXPECT_EQ(checks.first().status, 200);
         server().clearLogs();
     }
+}
+
+// A run of the Qt-shaped entry: each screen the person is on, once and in order, with the time
+// since the start, and the success as a signal.
+TEST_F(WholeFlow, AVerificationReportsEachStepInOrder)
+{
+    verification = std::make_unique<Verification>(Options(server().baseUrl(), validUser()));
+    QList<Step> steps;
+    QList<qint64> times;
+    int succeeded = 0;
+    QObject::connect(verification.get(), &Verification::stepChanged, [&](Step step, qint64 elapsed) {
+        steps.append(step);
+        times.append(elapsed);
+    });
+    QObject::connect(verification.get(), &Verification::succeeded, [&] { ++succeeded; });
+    ASSERT_TRUE(reachRecorder());
+    ASSERT_TRUE(record());
+    ASSERT_TRUE(tapDialogOn(QStringLiteral("LivenessVC")));
+    ASSERT_TRUE(tapDialogOn(QStringLiteral("IdentifyVC")));
+    ASSERT_TRUE(waitUntil([&] { return succeeded == 1; }));
+    spin(500ms);
+    EXPECT_EQ(succeeded, 1);
+    EXPECT_FALSE(verification->isRunning());
+    // The picker closes over the signature screen, which sends the photo before the guide comes.
+    const QList<Step> expected{Step::Registration, Step::Signature, Step::Photo,
+                               Step::Signature,    Step::Guide,     Step::Recording,
+                               Step::Sending,      Step::LivenessCheck, Step::Identification};
+    QStringList seen;
+    for (Step step : steps)
+        seen.append(QString::number(int(step)));
+    EXPECT_EQ(steps, expected) << seen.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_TRUE(delegate->calls.isEmpty());
 }
 
 TEST_F(WholeFlow, AFailedCheckGoesBackToTheRecorderAndANewClipPasses)

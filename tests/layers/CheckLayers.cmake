@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # Fails when a file of a layer includes a layer above it, or a public header includes anything
-# from src/. Layers, lowest first: core <- i18n <- api <- media, capture <- ui <- flow
+# from src/. Layers, lowest first: core <- i18n <- api <- media, capture <- ui <- flow <- host
 # (media and capture are siblings: neither includes the other).
 #   cmake -DROOT=<source tree> -P CheckLayers.cmake
 set(allowed_core core)
@@ -10,7 +10,8 @@ set(allowed_media core i18n api media)
 set(allowed_capture core i18n api capture)
 set(allowed_ui core i18n api media capture ui)
 set(allowed_flow core i18n api media capture ui flow)
-set(layers core i18n api media capture ui flow)
+set(allowed_host core i18n api media capture ui flow host)
+set(layers core i18n api media capture ui flow host)
 
 set(violations "")
 foreach(layer ${layers})
@@ -33,7 +34,7 @@ endforeach()
 # What a host includes stands on its own: no public header reaches into src/.
 file(GLOB_RECURSE public "${ROOT}/include/*.h")
 foreach(path ${public})
-  file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](core|i18n|api|media|capture|ui|flow)/")
+  file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](core|i18n|api|media|capture|ui|flow|host)/")
   foreach(line ${includes})
     file(RELATIVE_PATH rel "${ROOT}" "${path}")
     string(STRIP "${line}" line)

@@ -415,6 +415,6 @@ HbH7+ov3rrJRup/Yb3759i8=
     Network network(sessionWith(&interceptor), QStringLiteral("https://127.0.0.1:%1").arg(tls.serverPort()));
     const RequestOutcome outcome = await(network.get("/identify"));
     ASSERT_TRUE(outcome.result && !outcome.result->isSuccess());
-    EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::Transport);
+    EXPECT_EQ(outcome.result->error()->kind, HttpError::Kind::TlsRefused);
     EXPECT_EQ(outcome.result->statusCode, 0);
 }

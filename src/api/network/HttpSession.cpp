@@ -117,7 +117,9 @@ QByteArray quotedHeaderValue(const QString &text)
 HttpError transportError(QNetworkReply::NetworkError code, const QString &detail)
 {
     HttpError error;
-    error.kind = code == QNetworkReply::TimeoutError ? HttpError::Kind::TimedOut : HttpError::Kind::Transport;
+    error.kind = code == QNetworkReply::TimeoutError            ? HttpError::Kind::TimedOut
+                 : code == QNetworkReply::SslHandshakeFailedError ? HttpError::Kind::TlsRefused
+                                                                  : HttpError::Kind::Transport;
     error.detail = detail;
     return error;
 }

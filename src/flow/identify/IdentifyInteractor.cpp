@@ -38,7 +38,8 @@ void IdentifyInteractor::identify()
             }
             const QString reason =
                 response && response->message ? *response->message : LocalizeStrings::CommonStrings::unknownError();
-            presenter->failed(Error(CustomError(reason)));
+            const int status = response ? int(response->status.value_or(0)) : 0;
+            presenter->failed(Error(CustomError(reason), Error::Code::IdentificationRefused, status));
         },
         [weak](const Error &error) {
             const auto self = weak.lock();

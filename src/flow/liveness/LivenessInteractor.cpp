@@ -40,7 +40,8 @@ void LivenessInteractor::check()
             }
             const QString reason =
                 response && response->message ? *response->message : LocalizeStrings::CommonStrings::unknownError();
-            self->checkRetryAttempt(Error(CustomError(reason)));
+            const int status = response ? int(response->status.value_or(0)) : 0;
+            self->checkRetryAttempt(Error(CustomError(reason), Error::Code::LivenessRefused, status));
         },
         [weak](const Error &error) {
             if (const auto self = weak.lock())

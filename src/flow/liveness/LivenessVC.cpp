@@ -80,12 +80,13 @@ void LivenessVC::showNetworkConnectionError()
 
 void LivenessVC::backToApp(const Error &error)
 {
-    Q_UNUSED(error)
-    // The host hears the network-connection text whatever the failure was.
-    dismissWholeStack(this, [] {
-        AuthenticatorListener::sharedInstance().withDelegate([](AuthenticatorDelegate &delegate) {
-            delegate.authenticatorDidFail(Error(CustomError(LocalizeStrings::CommonStrings::networkConnectionError())));
-        });
+    // The host hears the network-connection text whatever the failure was, as the person did;
+    // the code says the liveness check gave up, and the server's last refusal is the cause.
+    const Error reported(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()),
+                         Error::Code::LivenessRefused, error);
+    dismissWholeStack(this, [reported] {
+        AuthenticatorListener::sharedInstance().withDelegate(
+            [&reported](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(reported); });
     });
 }
 

@@ -2,6 +2,7 @@
 #include "flow/recorder/RecorderPresenter.h"
 
 #include "api/network/Connectivity.h"
+#include "ui/base/AuthenticatorListener.h"
 
 #include <QObject>
 
@@ -16,6 +17,7 @@ void RecorderPresenter::send(const QUrl &path)
     }
     if (RecorderPTV *screen = view())
         screen->startLoading();
+    AuthenticatorListener::sharedInstance().enter(Step::Sending);
     if (m_interactor)
         m_interactor->send(path);
 }

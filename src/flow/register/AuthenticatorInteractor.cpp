@@ -47,16 +47,17 @@ void AuthenticatorInteractor::registerUser(const QString &nationalCode, const QS
                 return;
             const QString communicationError = LocalizeStrings::CommonStrings::communicationError();
             if (!response || !response->status) {
-                presenter->failed(Error(CustomError(communicationError)));
+                presenter->failed(Error(CustomError(communicationError), Error::Code::ServerRefused));
                 return;
             }
             if (*response->status == 503) {
                 presenter->errorConnectionWithIdentifyOrganization(
-                    Error(CustomError(response->error.value_or(communicationError))));
+                    Error(CustomError(response->error.value_or(communicationError)), Error::Code::OutOfService, 503));
                 return;
             }
             if (!response->message) {
-                presenter->failed(Error(CustomError(response->error.value_or(communicationError))));
+                presenter->failed(Error(CustomError(response->error.value_or(communicationError)),
+                                        Error::Code::ServerRefused, *response->status));
                 return;
             }
             // A body with a payload is a registration, whatever its status says.

@@ -15,12 +15,12 @@ void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QSt
     const QString s = toEnglishNumber(serialCode);
     if (auto error = ValidationManager::nationalCodeIsValid(n)) {
         if (AuthenticatorPTV *screen = view())
-            screen->show(Error(*error));
+            screen->show(Error(*error, Error::Code::InvalidIdentity));
         return;
     }
     if (auto error = ValidationManager::serialCodeIsValid(s)) {
         if (AuthenticatorPTV *screen = view())
-            screen->show(Error(*error));
+            screen->show(Error(*error, Error::Code::InvalidIdentity));
         return;
     }
     if (Connectivity::isConnectedToInternet()) {

@@ -17,13 +17,12 @@ namespace kelvo {
 ViewController *AuthenticatorRouter::createModule(const QString &url, const UserInfo &userInfo,
                                                   const std::shared_ptr<AuthenticatorDelegate> &delegate)
 {
-    AuthenticatorListener::sharedInstance().delegate = delegate;
-    // A new run starts without an earlier one's tokens (a run that ended has forgotten them already),
-    // and without anything of another server.
-    RunState::begin(url);
-    AppConfig::sharedInstance().setServerPath(url);
     auto *view = flow::assemble<AuthenticatorVC, AuthenticatorPresenter, AuthenticatorInteractor, AuthenticatorRouter>(
         ModalPresentationStyle::overCurrentContext);
+    // The delegate and the address are the run's once its screen is shown (present()): a
+    // screen made while another run is showing changes nothing of that run.
+    view->serverPath = url;
+    view->delegate = delegate;
     view->setModalTransitionStyle(ModalTransitionStyle::coverVertical);
     view->userInfo = userInfo;
     return view;
@@ -47,13 +46,18 @@ void AuthenticatorRouter::next()
         screen->present(SignatureRouter::createModule(), true);
 }
 
-bool present(ViewController *screen, QWidget *host)
+PresentRefusal presentRun(ViewController *screen, QWidget *host)
 {
     QWidget *window = host ? host->window() : nullptr;
     if (!screen || !window) {
         consoleLine(QStringLiteral("kelvo::present needs a screen and a host window"));
         delete screen;
-        return false;
+        return PresentRefusal::noScreen;
+    }
+    if (RunState::isShowing()) {
+        consoleLine(QStringLiteral("kelvo::present: another verification is still showing; one run at a time"));
+        delete screen;
+        return PresentRefusal::alreadyRunning;
     }
     // One presentation window per host window, kept for later runs.
     Window *attached = window->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
@@ -63,10 +67,28 @@ bool present(ViewController *screen, QWidget *host)
     if (!root || root->presentedViewController()) {
         consoleLine(QStringLiteral("kelvo::present: the SDK's screens are already showing over this window"));
         delete screen;
-        return false;
+        return PresentRefusal::alreadyRunning;
+    }
+    if (auto *first = qobject_cast<AuthenticatorVC *>(screen)) {
+        // A new run starts without an earlier one's tokens (a run that ended has forgotten them
+        // already), and without anything of another server.
+        AuthenticatorListener::sharedInstance().delegate = first->delegate;
+        RunState::begin(first->serverPath);
+        AppConfig::sharedInstance().setServerPath(first->serverPath);
+        RunState::showing(first);
     }
     root->present(screen, true);
-    return true;
+    return PresentRefusal::none;
+}
+
+void discard(ViewController *screen)
+{
+    delete screen;
+}
+
+bool present(ViewController *screen, QWidget *host)
+{
+    return presentRun(screen, host) == PresentRefusal::none;
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "flow/register/AuthenticatorContracts.h"
 #include "ui/base/MainVC.h"
 
+#include <kelvo/AuthenticatorDelegate.h>
 #include <kelvo/UserInfo.h>
 
 #include <QPointer>
@@ -28,6 +29,9 @@ public:
 
     std::shared_ptr<AuthenticatorVTP> viewToPresnter;
     std::optional<UserInfo> userInfo;
+    // The run's server address and the host's delegate, taken on when the screen is shown.
+    QString serverPath;
+    std::weak_ptr<AuthenticatorDelegate> delegate;
 
     QPointer<TitleLabel> titleLbl;
     QPointer<CardView> loadingVw;

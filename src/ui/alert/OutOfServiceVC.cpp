@@ -74,7 +74,7 @@ void OutOfServiceVC::goBack()
     const QString reason = message.value_or(QString());
     dismissWholeStack(this, [reason] {
         AuthenticatorListener::sharedInstance().withDelegate(
-            [&reason](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(Error(CustomError(reason))); });
+            [&reason](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(Error(CustomError(reason), Error::Code::OutOfService, 503)); });
     });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kelvo/AuthenticatorDelegate.h>
+#include <kelvo/Step.h>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,14 @@ public:
 
     // Calls `call` with the delegate if there still is one; returns whether it did.
     bool withDelegate(const std::function<void(AuthenticatorDelegate &)> &call) const;
+
+    // Told of the steps a run takes that are no screen of their own (the recording's sending).
+    std::function<void(Step)> stepObserver;
+    void enter(Step step) const
+    {
+        if (stepObserver)
+            stepObserver(step);
+    }
 
     AuthenticatorListener(const AuthenticatorListener &) = delete;
     AuthenticatorListener &operator=(const AuthenticatorListener &) = delete;

@@ -471,6 +471,7 @@ void Window::restack()
         if (QWidget *view = controller->viewIfLoaded())
             view->raise();
     }
+    emit restacked();
 }
 
 } // namespace kelvo

@@ -179,6 +179,10 @@ public:
     // attached last (nullptr when none is left).
     static Window *keyWindow();
 
+signals:
+    // The screens were placed again: one may have been presented or dismissed.
+    void restacked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+/// @file
+/// kelvo::Verification, the Qt-shaped way to run a verification.
+
+#include <kelvo/Error.h>
+#include <kelvo/Export.h>
+#include <kelvo/Options.h>
+#include <kelvo/Step.h>
+
+#include <QObject>
+
+#include <memory>
+
+class QWidget;
+class QWindow;
+
+namespace kelvo {
+
+class VerificationPrivate;
+
+/// One verification run, with its outcome as signals: the SDK's screens over a host window,
+/// the same screens and the same server protocol as AuthenticatorRouter::createModule().
+///
+/// @code
+/// kelvo::Verification verification({url, kelvo::UserInfo{code, serial}});
+/// connect(&verification, &kelvo::Verification::succeeded, this, &Host::onVerified);
+/// connect(&verification, &kelvo::Verification::failed, this, &Host::onFailed);
+/// verification.start(window());
+/// @endcode
+///
+/// One run at a time: while any run is showing (from either entry), start() fails with
+/// Error::Code::AlreadyRunning and the run that is showing goes on unchanged. Everything happens
+/// on the GUI thread; each signal comes once the SDK's screens are gone.
+class KELVO_EXPORT Verification : public QObject {
+    Q_OBJECT
+public:
+    /// A verification with `options`, not started.
+    explicit Verification(const Options &options, QObject *parent = nullptr);
+    /// Cancels a run that is still showing (without a signal).
+    ~Verification() override;
+
+    /// Shows the SDK's screens over `host`'s window (a Widgets host). Returns false, and emits
+    /// failed(), when the run cannot start.
+    bool start(QWidget *host);
+    /// Shows the SDK's screens in a top-level window of their own, placed over and modal to
+    /// `host` (a QML host's QQuickWindow, for example). Returns false, and emits failed(), when
+    /// the run cannot start.
+    bool start(QWindow *host);
+    /// Ends the run: the screens close, then cancelled() is emitted. Nothing when not running.
+    void cancel();
+    /// Whether this verification's screens are showing.
+    bool isRunning() const;
+
+signals:
+    /// The person was identified.
+    void succeeded();
+    /// The run failed, or could not start; `error` says why.
+    void failed(const kelvo::Error &error);
+    /// The person left, or the host called cancel().
+    void cancelled();
+    /// The person is now on `step`, `elapsedMs` milliseconds after start().
+    void stepChanged(kelvo::Step step, qint64 elapsedMs);
+
+private:
+    Q_DISABLE_COPY_MOVE(Verification)
+    std::unique_ptr<VerificationPrivate> d;
+};
+
+} // namespace kelvo

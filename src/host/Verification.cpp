@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: Apache-2.0
+#include <kelvo/Verification.h>
+
+#include "api/RunState.h"
+#include "api/network/TlsPolicy.h"
+#include "core/Settings.h"
+#include "flow/identify/IdentifyVC.h"
+#include "flow/liveness/LivenessVC.h"
+#include "flow/recorder/RecorderVC.h"
+#include "flow/recorderguide/RecorderGuideVC.h"
+#include "flow/register/AuthenticatorRouter.h"
+#include "flow/register/AuthenticatorVC.h"
+#include "flow/signature/ImagePickerController.h"
+#include "flow/signature/SignatureVC.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/ViewController.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <optional>
+
+namespace kelvo {
+
+namespace {
+
+// The settings key of the recorder's capture guidance.
+constexpr const char *captureGuidanceKey = "KelvoCaptureGuidance";
+
+// The step a screen of the flow stands for; none for alerts and dialogs over it.
+std::optional<Step> stepOf(ViewController *screen)
+{
+    if (dynamic_cast<AuthenticatorVC *>(screen))
+        return Step::Registration;
+    if (dynamic_cast<SignatureVC *>(screen))
+        return Step::Signature;
+    if (dynamic_cast<ImagePickerController *>(screen))
+        return Step::Photo;
+    if (dynamic_cast<RecorderGuideVC *>(screen))
+        return Step::Guide;
+    if (dynamic_cast<RecorderVC *>(screen))
+        return Step::Recording;
+    if (dynamic_cast<LivenessVC *>(screen))
+        return Step::LivenessCheck;
+    if (dynamic_cast<IdentifyVC *>(screen))
+        return Step::Identification;
+    return std::nullopt;
+}
+
+QVariantMap hostValues(const Options &options)
+{
+    QVariantMap values;
+    if (!options.trustedCertificates().isEmpty())
+        values.insert(QString::fromLatin1(TlsPolicy::trustedCertificatesKey), options.trustedCertificates());
+    if (!options.pinnedPublicKeys().isEmpty())
+        values.insert(QString::fromLatin1(TlsPolicy::pinnedPublicKeysKey), options.pinnedPublicKeys());
+    switch (options.captureGuidance()) {
+    case Options::CaptureGuidance::Default:
+        break;
+    case Options::CaptureGuidance::On:
+        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("on"));
+        break;
+    case Options::CaptureGuidance::Hints:
+        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("hints"));
+        break;
+    case Options::CaptureGuidance::Off:
+        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("off"));
+        break;
+    }
+    return values;
+}
+
+} // namespace
+
+// The delegate the flow reports to, handing each call on to its verification.
+class VerificationDelegate final : public AuthenticatorDelegate {
+public:
+    explicit VerificationDelegate(VerificationPrivate *owner) : owner(owner) {}
+    void authenticatorDidSucceed() override;
+    void authenticatorDidFail(const Error &error) override;
+    void authenticatorDidCancel() override;
+
+    VerificationPrivate *owner;
+};
+
+class VerificationPrivate {
+public:
+    VerificationPrivate(Verification *q, const Options &options) : q(q), options(options) {}
+
+    bool begin(QWidget *host);
+    void finished();
+    void refuse(Error::Code code, const QString &why);
+    void restacked();
+
+    Verification *q;
+    Options options;
+    std::shared_ptr<VerificationDelegate> delegate;
+    QPointer<Window> window;
+    std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
+    QElapsedTimer clock;
+    std::optional<Step> step;
+    bool running = false;
+};
+
+void VerificationDelegate::authenticatorDidSucceed()
+{
+    VerificationPrivate *d = owner;
+    d->finished();
+    emit d->q->succeeded();
+}
+
+void VerificationDelegate::authenticatorDidFail(const Error &error)
+{
+    VerificationPrivate *d = owner;
+    d->finished();
+    emit d->q->failed(error);
+}
+
+void VerificationDelegate::authenticatorDidCancel()
+{
+    VerificationPrivate *d = owner;
+    d->finished();
+    emit d->q->cancelled();
+}
+
+void VerificationPrivate::refuse(Error::Code code, const QString &why)
+{
+    emit q->failed(Error(CustomError(why), code));
+}
+
+bool VerificationPrivate::begin(QWidget *host)
+{
+    if (running || RunState::isShowing()) {
+        refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
+        return false;
+    }
+    Settings::setHostValues(hostValues(options));
+    // A delegate of this run only: a late call of an earlier run of this object finds none.
+    delegate = std::make_shared<VerificationDelegate>(this);
+    ViewController *screen = AuthenticatorRouter::createModule(options.serverUrl(), options.userInfo(), delegate);
+    switch (presentRun(screen, host)) {
+    case PresentRefusal::none:
+        break;
+    case PresentRefusal::alreadyRunning:
+        delegate.reset();
+        refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
+        return false;
+    case PresentRefusal::noScreen:
+        delegate.reset();
+        refuse(Error::Code::Unknown, QStringLiteral("The verification's screens could not be shown."));
+        return false;
+    }
+    running = true;
+    step.reset();
+    clock.start();
+    window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+    if (window)
+        QObject::connect(window, &Window::restacked, q, [this] { restacked(); });
+    AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
+        if (step != next) {
+            step = next;
+            emit q->stepChanged(next, clock.elapsed());
+        }
+    };
+    restacked();
+    return true;
+}
+
+void VerificationPrivate::restacked()
+{
+    if (!running || !window)
+        return;
+    const std::optional<Step> next = stepOf(window->topViewController());
+    // Sending happens on the recording screen: it stays the step until another screen comes.
+    if (!next || next == step || (next == Step::Recording && step == Step::Sending))
+        return;
+    step = next;
+    emit q->stepChanged(*next, clock.elapsed());
+}
+
+void VerificationPrivate::finished()
+{
+    running = false;
+    delegate.reset();
+    AuthenticatorListener::sharedInstance().stepObserver = nullptr;
+    if (window)
+        QObject::disconnect(window, &Window::restacked, q, nullptr);
+    window = nullptr;
+    Settings::setHostValues({});
+    if (ownWindow) {
+        // The flow's screens are gone; the window goes once this call has returned.
+        ownWindow->hide();
+        ownWindow.release()->deleteLater();
+    }
+}
+
+Verification::Verification(const Options &options, QObject *parent)
+    : QObject(parent), d(std::make_unique<VerificationPrivate>(this, options))
+{
+}
+
+Verification::~Verification()
+{
+    if (d->running) {
+        // Nothing of this object is told any more; the screens close and the run ends.
+        const QPointer<Window> window = d->window;
+        d->finished();
+        if (window)
+            dismissWholeStack(window->topViewController());
+    }
+}
+
+bool Verification::start(QWidget *host)
+{
+    if (!host) {
+        d->refuse(Error::Code::Unknown, QStringLiteral("No host window to show the verification over."));
+        return false;
+    }
+    return d->begin(host);
+}
+
+bool Verification::start(QWindow *host)
+{
+    if (!host) {
+        d->refuse(Error::Code::Unknown, QStringLiteral("No host window to show the verification over."));
+        return false;
+    }
+    if (d->running || RunState::isShowing()) {
+        d->refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
+        return false;
+    }
+    // A top-level window of the SDK's own, over the host's and modal to it.
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Dialog);
+    window->setObjectName(QStringLiteral("kelvoVerificationWindow"));
+    window->setWindowModality(Qt::WindowModal);
+    window->setGeometry(host->geometry());
+    window->winId();
+    window->windowHandle()->setTransientParent(host);
+    window->show();
+    QWidget *surface = window.get();
+    d->ownWindow = std::move(window);
+    if (!d->begin(surface)) {
+        d->ownWindow.reset();
+        return false;
+    }
+    return true;
+}
+
+void Verification::cancel()
+{
+    if (!d->running)
+        return;
+    Window *window = d->window;
+    ViewController *top = window ? window->topViewController() : nullptr;
+    const std::shared_ptr<VerificationDelegate> delegate = d->delegate;
+    if (!top) {
+        d->finished();
+        emit cancelled();
+        return;
+    }
+    dismissWholeStack(top, [delegate] {
+        if (delegate)
+            delegate->authenticatorDidCancel();
+    });
+}
+
+bool Verification::isRunning() const
+{
+    return d->running;
+}
+
+} // namespace kelvo
