@@ -2,7 +2,7 @@
 /*
  * A camera for tests on machines without one: a GStreamer device provider that lists one
  * "Video/Source" device, which Qt Multimedia's GStreamer backend shows like any webcam. Its element
- * loops a picture (the face portrait unless KELVO_FAKE_CAMERA_PICTURE names another PNG) as a live
+ * loops a picture (test-camera-scene.png unless KELVO_FAKE_CAMERA_PICTURE names another PNG) as a live
  * source at 30 frames a second.
  *
  * What the camera does is read from the file KELVO_FAKE_CAMERA_CONTROL names (no file: "ok"),
