@@ -77,7 +77,8 @@ TEST_F(KeyboardOnly, AWholeVerificationEndsInSuccessWithKeysAlone)
         {"confirmBtn", 0}, // the signature screen's continue has the focus at once
         {"shutterBtn", 2}, // the picker: Tab past its cancel button at most
         {"confirmBtn", 0}, // the recorder guide
-        {"startBtn", 0},   // the recorder
+        {"startBtn", 1},   // the recorder: the start waits for a well-placed face, so the focus
+                           // first lands on the close button, one Tab away
         {"dialogBtn", 0},  // liveness confirmed
         {"dialogBtn", 0},  // identity confirmed
     };
