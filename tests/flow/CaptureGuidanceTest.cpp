@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLabel>
 
@@ -188,7 +189,11 @@ TEST_F(CaptureGuidance, OfflineThePersonMayRecordAnew)
     NetworkReachabilityManager::simulateReachable(false);
     ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
     ASSERT_TRUE(click(QStringLiteral("startBtn")));
-    ASSERT_TRUE(click(QStringLiteral("retryBtn"), 15s)); // still offline: the alert comes back
+    const QPointer<QWidget> firstRetry = waitForWidget(QStringLiteral("retryBtn"), 15s);
+    ASSERT_TRUE(click(QStringLiteral("retryBtn"))); // still offline: the alert comes back
+    // The first alert's button goes before the second alert's comes: only that one means the retry
+    // has run (offline) and ended.
+    ASSERT_TRUE(waitUntil([&] { return !firstRetry || !firstRetry->isVisible(); }, 10s));
     ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn"), 10s));
     EXPECT_TRUE(startEnabled());
     NetworkReachabilityManager::simulateReachable(true);
