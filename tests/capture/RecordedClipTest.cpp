@@ -56,7 +56,9 @@ class RecordedClipTest : public test::ClipJudgeFixture {};
 
 TEST_F(RecordedClipTest, AFiveSecondRecordingIsAPortraitMainProfileMp4ThatPassesTheLivenessJudgement)
 {
-    const Recording clip = record("virtual", 5000);
+    // The whole portrait, close up: a scene with detail everywhere, so the bit rate shows what
+    // the rate control aims at (on a plain wall an encoder rightly spends less).
+    const Recording clip = record("virtual::/kelvo/camera/face-portrait.png", 5000);
     ASSERT_FALSE(clip.path.isEmpty());
     const test::MovieProbe probe = test::MovieProbe::read(clip.path);
     ASSERT_TRUE(probe.opened);

@@ -226,7 +226,10 @@ QList<MatrixRow> deviceRows()
         row.mode = QString::fromLatin1(mode);
         row.server = [](devserver::ServerSettings &settings) { settings.scenarios.delaysMs[linkPath] = 1500; };
         row.during = [](FaultMatrix &test, const QString &top) {
-            if (top != QLatin1String("RecorderVC") || test.state.contains(QStringLiteral("spoilt")))
+            // Only once the recording is over: a file spoilt while it is still being written
+            // is written over again.
+            if (top != QLatin1String("RecorderVC") || test.state.contains(QStringLiteral("spoilt")) ||
+                !test.loadingOnTop())
                 return false;
             return test.spoilClip();
         };
