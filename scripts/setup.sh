@@ -19,6 +19,9 @@ packages=(
   fonts-dejavu-core openssl ccache xvfb xauth
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
   doxygen abigail-tools qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window
+  # The QML example host's button and layout.
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtqml-workerscript
 )
 
 missing=()
