@@ -4,8 +4,9 @@
 # docs/protocol.md does not have. A citation is `docs/protocol.md §N "Title"` (further sections of
 # the same sentence may follow as `§M "Title"`): it holds when protocol.md has the heading
 # "## N. Title", or a heading "### Title" inside section N. A mention of docs/protocol.md without a
-# section and title on the same line fails too, so that every citation can be checked.
+# section, and a "§" without a number and a title, fail too, so that every citation is checked.
 set -euo pipefail
+export LC_ALL=C # "§" is two bytes to awk, whatever the locale
 cd "$(dirname "$0")/.."
 doc=docs/protocol.md
 [ -f "$doc" ] || { echo "check-protocol-citations: $doc is missing" >&2; exit 1; }
@@ -15,35 +16,54 @@ headings=$(awk '
   /^## [0-9]+\. / { n = $2; sub(/\.$/, "", n); title = substr($0, length("## " $2 " ") + 1); print n "\t" title; next }
   /^### / && n != "" { print n "\t" substr($0, 5) }' "$doc")
 
-# Every "§N "Title"" and every bare mention of the document, as "file:line<TAB>kind<TAB>N<TAB>Title".
+# Every citation and every malformed one, as "file:line<TAB>kind<TAB>N<TAB>Title". A citation may
+# break its line between the document and "§N" (the next line, past its comment marker, then starts
+# with "§N"), never inside "§N "Title"": a "§" without a number and a quoted title after it on its
+# line is reported, as is a mention of the document that no "§N" follows.
 dirs=()
 for d in src tools include; do [ -d "$d" ] && dirs+=("$d"); done
-found=$({ grep -rnI -e '§' -e 'protocol\.md' "${dirs[@]}" || true; } | awk '
-  {
-    split($0, parts, ":"); where = parts[1] ":" parts[2]
-    text = substr($0, length(where) + 2)
-    rest = text
-    while (match(rest, /docs\/protocol\.md/)) {
-      after = substr(rest, RSTART + RLENGTH)
-      if (after !~ /^ §[0-9]+ "[^"]+"/) print where "\tbare\t\t"
-      rest = after
+mapfile -t files < <(grep -rlI -e '§' -e 'protocol\.md' "${dirs[@]}" || true)
+found=""
+if ((${#files[@]})); then
+  found=$(awk '
+    FNR == 1 { if (pending != "") print pending "\tbare\t\t"; pending = "" }
+    {
+      where = FILENAME ":" FNR
+      if (pending != "") {
+        line = $0; sub(/^[[:space:]]*(\/\/|#|\*)?[[:space:]]*/, "", line)
+        if (line !~ /^§[0-9]+ "[^"]+"/) print pending "\tbare\t\t"
+        pending = ""
+      }
+      rest = $0
+      while (match(rest, /docs\/protocol\.md/)) {
+        rest = substr(rest, RSTART + RLENGTH)
+        if (rest ~ /^[[:space:]]*$/) pending = where
+        else if (rest !~ /^ §[0-9]+ "[^"]+"/) print where "\tbare\t\t"
+      }
+      rest = $0
+      while (match(rest, /§/)) {
+        rest = substr(rest, RSTART)
+        if (match(rest, /^§[0-9]+ "[^"]+"/)) {
+          cite = substr(rest, 3, RLENGTH - 2)
+          n = cite; sub(/ .*/, "", n)
+          title = cite; sub(/^[0-9]+ "/, "", title); sub(/"$/, "", title)
+          print where "\tcite\t" n "\t" title
+          rest = substr(rest, RLENGTH + 1)
+        } else {
+          print where "\tbare\t\t"
+          rest = substr(rest, 3)
+        }
+      }
     }
-    rest = text
-    while (match(rest, /§[0-9]+ "[^"]+"/)) {
-      cite = substr(rest, RSTART + 2, RLENGTH - 2)   # "§" is two bytes in UTF-8
-      n = cite; sub(/ .*/, "", n)
-      title = cite; sub(/^[0-9]+ "/, "", title); sub(/"$/, "", title)
-      print where "\tcite\t" n "\t" title
-      rest = substr(rest, RSTART + RLENGTH)
-    }
-  }')
+    END { if (pending != "") print pending "\tbare\t\t" }' "${files[@]}" | awk '!seen[$0]++')
+fi
 
 failed=0
 count=0
 while IFS=$'\t' read -r where kind n title; do
   [ -n "$where" ] || continue
   if [ "$kind" = bare ]; then
-    echo "$where: docs/protocol.md is cited without a section: write docs/protocol.md §N \"Title\"" >&2
+    echo "$where: a citation without its section: write docs/protocol.md §N \"Title\" (one line from §)" >&2
     failed=1
     continue
   fi

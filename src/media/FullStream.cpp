@@ -25,11 +25,12 @@ namespace kelvo {
 
 namespace {
 
-// Values a ping carries that are not frame indexes.
+// Values a ping carries that are not frame indexes; what their pongs mean: docs/protocol.md
+// §9 "The pongs".
 enum class PingValue : qint64 {
-    indexList = -1,     // announces the list of selected frames; its pong closes
-    dONE = -2,          // never sent; its pong is ignored
-    iingKeepAlive = -3, // never sent; its pong is ignored
+    indexList = -1,
+    dONE = -2,
+    iingKeepAlive = -3,
 };
 
 constexpr int defaultSocketTimeoutSeconds = 5;

@@ -16,12 +16,10 @@ namespace kelvo {
 class FramePipeline;
 class ImageGenerator;
 
-// Streams the clip frame by frame over a WebSocket: every frame of the clip is announced by a
-// ping carrying its index (8 bytes, little-endian) and followed by its image (a JPEG under
-// expectedFrameSizeInKb, else a PNG). The server's pongs are the acknowledgements; once as many
-// have arrived as there are frames, the list of the frames the server evaluates goes out as the
-// JSON text {"li": [...]} after a ping of -1, and the pong of -1 closes the connection. The
-// closed connection's cancelled event reports success when the count is complete.
+// Streams the clip frame by frame over a WebSocket in full mode: every frame with its index ping,
+// the list once every frame is acknowledged, then our close; the closed connection's cancelled
+// event reports success when the count is complete. The wire: docs/protocol.md
+// §9 "What the client sends", §9 "The list (full mode)" and §9 "The close and the outcome".
 //
 // Each transfer reports exactly one outcome; later events are ignored, and a failure also closes
 // the connection. Frames are extracted and encoded ahead of the sending loop on two worker threads
@@ -44,12 +42,11 @@ public:
     int pongCounter() const { return m_pongCounter; }
     StreamService *webSocket() const { return m_webSocket.get(); }
 
-    // The request for a stream target: the target verbatim, "Authorization" = "bearer " and the
-    // current access token, "User-Agent" = "okhttp", the time-out from socketTimeOut.connect
-    // (else 5 seconds). Nothing when the target is not a valid absolute URL.
+    // The request for a stream target, with the handshake's headers and time-out: docs/protocol.md
+    // §9 "Opening handshake". Nothing when the target is not a valid absolute URL.
     static std::optional<QNetworkRequest> makeRequest(const QString &serverPath);
 
-    // The ping payload of a value: 8 bytes, signed, little-endian.
+    // The ping payload of a value: docs/protocol.md §9 "The ping payload".
     static QByteArray pingPayload(qint64 value);
 
 protected:
@@ -57,7 +54,8 @@ protected:
     virtual void createQueue();
     virtual void checkStatus(const std::optional<QByteArray> &pong);
 
-    // Reads the acknowledged value of a pong; nothing for a payload shorter than 8 bytes.
+    // Reads the acknowledged value of a pong (docs/protocol.md §9 "The pongs"); nothing for a
+    // payload that carries none.
     static std::optional<qint64> pongValue(const std::optional<QByteArray> &pong);
 
     void close();
