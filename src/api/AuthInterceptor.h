@@ -18,13 +18,11 @@ namespace kelvo {
 class UserService;
 
 // The OAuth tokens of the current run, and the interceptor inside every HTTP session of the
-// SDK: it puts the bearer token on every request but the token request, and answers a 401 by
-// refreshing the tokens once and resending the request once.
+// SDK: the bearer and the refresh of docs/protocol.md §3 "Authorization" and
+// §5 "Tokens and their refresh: `POST /oauth/token`".
 //
 // Several 401s at once share one refresh: while a refresh is in flight, every further 401
-// waits for its outcome and is resent (or fails) with it. A 401 to a request that went out
-// with a token that a finished refresh has already replaced is resent with the new token
-// without another refresh.
+// waits for its outcome and is resent (or fails) with it.
 class AuthInterceptor final : public RequestInterceptor {
 public:
     static AuthInterceptor &sharedInstance();

@@ -5,9 +5,8 @@
 
 namespace kelvo {
 
-// Streams only the frames the server evaluates: their pings carry their indexes in the clip,
-// no list is announced, every negative pong closes, and the connection closes as soon as every
-// sent frame has been acknowledged.
+// Streams only the frames the server evaluates, and closes once each has been acknowledged: the
+// compact mode of docs/protocol.md §9 "What the client sends" and §9 "The pongs".
 class CompactStream : public FullStream {
 public:
     CompactStream(SuccessCallback successCallback, FailureCallback failureCallback);

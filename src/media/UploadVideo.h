@@ -13,13 +13,12 @@ namespace kelvo {
 class DataRequest;
 class UploadService;
 
-// Sends the whole movie file in one multipart upload to the target, taken as a full address,
-// and judges the reply: status 200 is success; any other status, or none, is a failure whose
-// reason is the reply's message (empty without one); a reply that is not a reply record is a
-// communication failure; a transport or HTTP error is passed on unchanged. The service is made
-// on first use with the configured upload time-outs. A target OriginPolicy refuses (another
-// origin than the server's, cleartext away from this machine) fails with the unknown-error text
-// and nothing is sent.
+// Sends the whole movie file in one multipart upload to the target, taken as a full address, and
+// judges the reply as docs/protocol.md §10 "Whole-video upload (`video`)" says: a refusal's reason
+// is the reply's message (empty without one), a transport or HTTP error passes on unchanged. The
+// service is made on first use with the configured upload time-outs. A target OriginPolicy refuses
+// (another origin than the server's, cleartext away from this machine) fails with the unknown-error
+// text and nothing is sent.
 //
 // The file is read from disk as it goes out, never held whole in memory. A second send() cancels
 // the upload still running and reports only its own outcome.

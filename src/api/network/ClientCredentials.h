@@ -18,7 +18,7 @@ public:
 
     static QString identifier();
     static QString password();
-    // "Basic " + Base64 of "identifier:password" (UTF-8, no line breaks).
+    // The token request's Basic header: docs/protocol.md §3 "Authorization".
     static QByteArray basicAuthorization();
 };
 

@@ -13,8 +13,8 @@ namespace kelvo {
 // sends through its session.
 class Network {
 public:
-    // Ordinary requests accept 200-299, 400 and 402-519: the server's error replies arrive as
-    // bodies, and only 401 (and 520 and above) fail.
+    // The status codes read as a body, by ordinary requests and by uploads: docs/protocol.md
+    // §2 "Conventions".
     static const StatusCodeSet acceptableStatusCodes;
     static const StatusCodeSet uploadAcceptableStatusCodes;
 

@@ -10,9 +10,8 @@
 
 namespace kelvo {
 
-// The envelope of the registration and liveness-link replies. Its payload lies under "message",
-// which an error reply fills with a text instead: that text goes to `error`, an object goes to
-// `message`, so at most one of the two is set. A key "error" is not read.
+// The envelope of the registration and liveness-link replies (docs/protocol.md §2 "Conventions"):
+// a text under "message" goes to `error`, an object to `message`, so at most one of the two is set.
 template <class Payload>
 struct BaseResponse {
     std::optional<QString> error;   // "message" as text

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Lenient decoding of server replies into records.
+// Lenient decoding of server replies into records; what a server may rely on is in
+// docs/protocol.md §2 "Conventions".
 //
 // Every field of a record is optional and starts absent. A field is set only when its key is
 // present and its value has the field's JSON type; anything else (missing key, null, another

@@ -6,13 +6,12 @@
 
 namespace kelvo {
 
-// The final identification. Request time-out = the set's connect, resource time-out = its write, each
-// else 60 s.
+// The final identification, with the connect-and-write time-outs of docs/protocol.md §13 "Time-outs".
 class IdentifyService : public Service {
 public:
     explicit IdentifyService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
 
-    // GET "/identify".
+    // docs/protocol.md §12 "Identify: `GET /identify`".
     void identify(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
 };
 

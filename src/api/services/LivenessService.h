@@ -6,13 +6,12 @@
 
 namespace kelvo {
 
-// The liveness check. Request time-out = the set's connect, resource time-out = its write, each
-// else 60 s.
+// The liveness check, with the connect-and-write time-outs of docs/protocol.md §13 "Time-outs".
 class LivenessService : public Service {
 public:
     explicit LivenessService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
 
-    // GET "/livenessCheck".
+    // docs/protocol.md §11 "Liveness check: `GET /livenessCheck`".
     void checkLiveness(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
 };
 

@@ -7,12 +7,12 @@
 namespace kelvo {
 
 // The signature photo upload. Its session uses 60-second time-outs; the set it is given is
-// stored and not applied.
+// stored and not applied (docs/protocol.md §13 "Time-outs").
 class SignatureService : public Service {
 public:
     explicit SignatureService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
 
-    // Multipart POST "/file/uploadSignature": one part "file", "file.jpg", "image/jpeg".
+    // docs/protocol.md §7 "Signature upload: `POST /file/uploadSignature`".
     void signature(const QByteArray &data, SuccessCallback<StringResponse> successCallback,
                    FailureCallback failureCallback);
 };

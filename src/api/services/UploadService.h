@@ -6,13 +6,13 @@
 
 namespace kelvo {
 
-// The whole-video upload to an address the server handed out. Request time-out = the set's
-// connect, resource time-out = its write, each else 60 s.
+// The whole-video upload to an address the server handed out, with the connect-and-write
+// time-outs of docs/protocol.md §13 "Time-outs".
 class UploadService : public Service {
 public:
     explicit UploadService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
 
-    // Multipart POST to `path`, a full address: one part "file", "file.mp4", "video/mp4".
+    // The upload of docs/protocol.md §10 "Whole-video upload (`video`)" to `path`, a full address.
     void uploadVideo(const QString &path, const QByteArray &data, SuccessCallback<StringResponse> successCallback,
                      FailureCallback failureCallback);
     // The same upload with the file at `filePath` as the part, read from disk as it is sent. The

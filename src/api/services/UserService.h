@@ -11,22 +11,23 @@
 namespace kelvo {
 
 // Registration, token refresh, the liveness link and two checks. Its session keeps the
-// platform's default time-outs; the set it is given is stored and not applied.
+// platform's default time-outs; the set it is given is stored and not applied
+// (docs/protocol.md §13 "Time-outs").
 class UserService : public Service {
 public:
     explicit UserService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);
 
-    // POST "/users" with a JSON body.
+    // docs/protocol.md §4 "Registration: `POST /users`".
     void registerUser(const QString &nationalCode, const QString &nationalCardSerialNumber,
                       SuccessCallback<BaseResponse<Register>> successCallback, FailureCallback failureCallback);
-    // POST "/oauth/token", form body, Basic authorisation with the application credentials.
+    // docs/protocol.md §5 "Tokens and their refresh: `POST /oauth/token`".
     void refreshToken(const QString &refreshToken, SuccessCallback<OauthInformation> successCallback,
                       FailureCallback failureCallback);
-    // GET "/link/liveness".
+    // docs/protocol.md §8 "Liveness link: `GET /link/liveness`".
     void getLink(SuccessCallback<BaseResponse<LivenessLink>> successCallback, FailureCallback failureCallback);
-    // GET "/livenessCheck".
+    // docs/protocol.md §11 "Liveness check: `GET /livenessCheck`".
     void checkLiveness(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
-    // GET "/identify".
+    // docs/protocol.md §12 "Identify: `GET /identify`".
     void identify(SuccessCallback<StringResponse> successCallback, FailureCallback failureCallback);
 };
 
