@@ -16,8 +16,8 @@ public:
     explicit IdentifyInteractor(std::weak_ptr<IdentifyITP> presenter);
     ~IdentifyInteractor() override;
 
-    // Asks the server to identify the user: status 200 succeeds; any other answer fails with its
-    // message (or the unknown-error text). A result that arrives after the interactor has gone is
+    // Asks the server to identify the user and judges the reply as docs/protocol.md
+    // §12 "Identify: `GET /identify`" says. A result that arrives after the interactor has gone is
     // dropped.
     void identify() override;
 

@@ -16,9 +16,9 @@ public:
     explicit LivenessInteractor(std::weak_ptr<LivenessITP> presenter);
     ~LivenessInteractor() override;
 
-    // Asks the server whether the clip it holds shows a live person: status 200 passes; anything
-    // else counts as a failed attempt. A result that arrives after the interactor has gone is
-    // dropped.
+    // Asks the server whether the clip it holds shows a live person and judges the reply as
+    // docs/protocol.md §11 "Liveness check: `GET /livenessCheck`" says. A result that arrives after
+    // the interactor has gone is dropped.
     void check() override;
 
     // Built on first use with the liveness time-outs of the stored configuration, then kept.

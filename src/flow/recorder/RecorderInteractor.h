@@ -31,9 +31,9 @@ public:
     RecordingManager &recordingManager();
 
 private:
-    // The link from the server's reply: a reply that is not status 200 fails with the server's
-    // text; status 200 without a link still hands on an empty one. `callback` runs only when there
-    // is a link to hand on.
+    // The link from the server's reply, judged as docs/protocol.md
+    // §8 "Liveness link: `GET /link/liveness`" says. `callback` runs only when there is a link
+    // (an empty one included) to hand on.
     void getLink(std::function<void(const QString &link)> callback);
     void fail(const Error &error);
 

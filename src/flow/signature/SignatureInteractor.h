@@ -16,7 +16,8 @@ public:
     explicit SignatureInteractor(std::weak_ptr<SignatureITP> presenter);
     ~SignatureInteractor() override;
 
-    // Uploads the photo; status 200 moves on, anything else is a failure with the server's text.
+    // Uploads the photo and judges the reply: docs/protocol.md
+    // §7 "Signature upload: `POST /file/uploadSignature`".
     void signature(const QByteArray &data) override;
 
     // Built on first use with the normal time-outs of the stored configuration.
