@@ -25,8 +25,9 @@ class QTemporaryFile;
 namespace kelvo::devserver {
 
 // The development server: every endpoint of the verification protocol on one port, plain HTTP
-// and the frame stream's WebSocket, single-threaded on the Qt event loop. Tests create it
-// in-process, listen on port 0, and read back everything the SDK sent.
+// and the frame stream's WebSocket, single-threaded on the Qt event loop, answering as
+// docs/protocol.md §14 "How kelvo-devserver answers" says. Tests create it in-process, listen on
+// port 0, and read back everything the SDK sent.
 class DevServer : public QObject {
     Q_OBJECT
 public:

@@ -53,8 +53,8 @@ struct Sampling {
     }
 };
 
-// Pings and messages in the order the protocol sets: each index ping straight followed by its
-// image; in full mode then one −1 ping and one list text, and nothing after them.
+// Pings and messages in the order of docs/protocol.md §9 "What the client sends", nothing after
+// the list.
 Fault checkOrder(const StreamRecord &stream, bool full)
 {
     std::optional<qint64> awaitingImage;
@@ -208,7 +208,7 @@ Fault decodeImages(const QList<StreamFrame> &frames, const QSet<qint64> &evaluat
     return std::nullopt;
 }
 
-// The client ends the stream itself, with a close frame of code 1000.
+// The client's own close: docs/protocol.md §9 "The close and the outcome".
 Fault checkEnd(const StreamRecord &stream)
 {
     if (stream.clientCloseCode == 1000)

@@ -14,13 +14,12 @@
 
 namespace kelvo::devserver {
 
-// A frame travels as a JPEG under this many bytes, or, when no JPEG quality gets under it, as a
-// PNG of any size.
+// The bound a frame's JPEG stays under: docs/protocol.md §9 "What the client sends".
 constexpr qsizetype maxFrameJpegBytes = 30 * 1024;
 
-// The frames the server evaluates in a clip of `total` frames: initialSkip, then every
-// step = (total − initialSkip) ÷ coefficientSkip frames, below total. Empty when the rule is
-// undefined (coefficient below 1, a step below 1, a total not above initialSkip).
+// The frames the server evaluates in a clip of `total` frames, by the sampling rule of
+// docs/protocol.md §6 "The configuration (`config`)". Empty when the rule is undefined
+// (coefficient below 1, a step below 1, a total not above initialSkip).
 QList<qint64> selectedFrames(qint64 total, qint64 initialSkip, qint64 coefficientSkip);
 
 struct Verdict {
@@ -31,18 +30,11 @@ struct Verdict {
 // How many faces an image shows; nothing when the search itself failed (reason in `error`).
 using FaceCounter = std::function<std::optional<int>(const QImage &image, QString *error)>;
 
-// Judges a frame stream against the served Config as strictly as a production server. Refused:
-// a broken WebSocket; a ping that is not an 8-byte index; an index missing, repeated or out of
-// order; a ping not followed by its image; an image that is not a decodable JPEG or PNG, or a
-// JPEG over the bound; in full mode a missing −1 ping or list, anything after the list, or a list
-// other than the selection for the frames received; in compact mode any list, or indexes that
-// do not start at initialSkip, keep one step, or stop before the settings' count; a step under
-// minimumSkip; an end other than the client's close with code 1000; an evaluated frame that
-// does not show exactly one face.
+// Judges a frame stream against the served Config as strictly as a production server; what it
+// refuses: docs/protocol.md §14 "How kelvo-devserver answers".
 Verdict judgeStream(const StreamRecord &stream, const QJsonObject &config, const FaceCounter &faces);
 
-// Judges an uploaded clip: an MP4 with an H.264 video track that decodes, lasting at least the
-// configured recording time less one frame, whose selected frames each show exactly one face.
+// Judges an uploaded clip, as docs/protocol.md §14 "How kelvo-devserver answers" says.
 Verdict judgeClip(const QString &fileName, const QJsonObject &config, const FaceCounter &faces);
 
 } // namespace kelvo::devserver

@@ -37,10 +37,8 @@ struct Route {
     bool takesSession() const { return path.endsWith(u'/'); }
 };
 
-// The server's endpoints and the order of the checks every request goes through: an unknown
-// path is 404; a route that needs a bearer token answers 401 without a live one; a per-session
-// address answers 404 for an unknown session and 403 for someone else's; a known path with
-// another method is 405.
+// The server's endpoints and the order of the checks every request goes through
+// (docs/protocol.md §14 "How kelvo-devserver answers"): path, bearer, session, method.
 class RouteTable {
 public:
     // Answers whether the bearer token is live, and for which session.
