@@ -12,11 +12,11 @@ namespace kelvo::devserver {
 class HttpConnection;
 struct ServerSettings;
 
-// The frame stream's end of the server (docs/protocol.md §9 "The frame stream (`full` and `compact`)"):
-// checks the WebSocket handshake, answers it, echoes each ping in its pong, and records what the
-// client sends (each image paired with the ping before it, the list read from the text) into a log
-// of streams numbered from the first one ever opened, so a session can keep the number of its last
-// stream across trimming and clearing.
+// The frame stream's end of the server (docs/protocol.md
+// §9 "The frame stream (`full` and `compact`)"): checks the WebSocket handshake, answers it, echoes
+// each ping in its pong, and records what the client sends (each image paired with the ping before
+// it, the list read from the text) into a log of streams numbered from the first one ever opened,
+// so a session can keep the number of its last stream across trimming and clearing.
 class StreamRecorder : public QObject {
     Q_OBJECT
 public:

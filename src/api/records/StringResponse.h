@@ -8,7 +8,8 @@
 
 namespace kelvo {
 
-// The flat reply of the uploads, the liveness check and identify: docs/protocol.md §2 "Conventions".
+// The flat reply of the uploads, the liveness check and identify: docs/protocol.md
+// §2 "Conventions".
 struct StringResponse {
     std::optional<QString> timestamp;
     std::optional<qint64> status;

@@ -6,7 +6,8 @@
 
 namespace kelvo {
 
-// The final identification, with the connect-and-write time-outs of docs/protocol.md §13 "Time-outs".
+// The final identification, with the connect-and-write time-outs of docs/protocol.md
+// §13 "Time-outs".
 class IdentifyService : public Service {
 public:
     explicit IdentifyService(std::optional<TimeoutConfig> timeoutConfig = std::nullopt);

@@ -17,8 +17,8 @@ public:
     ~LivenessInteractor() override;
 
     // Asks the server whether the clip it holds shows a live person and judges the reply as
-    // docs/protocol.md §11 "Liveness check: `GET /livenessCheck`" says. A result that arrives after
-    // the interactor has gone is dropped.
+    // docs/protocol.md §11 "Liveness check: `GET /livenessCheck`" says. A result that arrives
+    // after the interactor has gone is dropped.
     void check() override;
 
     // Built on first use with the liveness time-outs of the stored configuration, then kept.
