@@ -37,7 +37,8 @@ public:
 //   never as the disconnected one, also when the peer never answers the close (it is cut off
 //   after the handshake time-out); a close by the peer arrives as disconnected;
 // - a peer that leaves a ping unanswered for the handshake time-out (5 s without one) is cut
-//   off with a time-out error, so a stream never waits for a silent server without end.
+//   off with a time-out error, so a stream never waits for a silent server without end (the
+//   stream's three waits: docs/protocol.md §13 "Time-outs").
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
 // reachability while a connection is open. A wss connection follows TlsPolicy: the server's
