@@ -19,7 +19,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr int maxSearchSide = 640;
 constexpr double relativeConfidence = 0.5;
 
 } // namespace
@@ -40,7 +39,7 @@ struct FaceDetector::Classifier {
         }
     }
 
-    std::optional<QList<QRectF>> find(const QImage &image, QString *error)
+    std::optional<QList<QRectF>> find(const QImage &image, const Search &search, QString *error)
     {
         if (!loaded) {
             if (error)
@@ -56,18 +55,22 @@ struct FaceDetector::Classifier {
         // Large frames are searched at a working size: a face fills much of a selfie frame, and
         // the cascade's time grows with the pixel count.
         QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-        if (std::max(gray.width(), gray.height()) > maxSearchSide)
-            gray = gray.scaled(maxSearchSide, maxSearchSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        cv::Mat view(gray.height(), gray.width(), CV_8UC1, gray.bits(), size_t(gray.bytesPerLine()));
+        if (std::max(gray.width(), gray.height()) > search.maxSide)
+            gray = gray.scaled(search.maxSide, search.maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // A read-only view: the caller's grey image is not copied.
+        const cv::Mat view(gray.height(), gray.width(), CV_8UC1, const_cast<uchar *>(gray.constBits()),
+                           size_t(gray.bytesPerLine()));
         cv::Mat equalized;
         cv::equalizeHist(view, equalized);
-        // Faces smaller than a tenth of the frame's short side are noise for a selfie clip.
-        const int smallest = std::max(24, std::min(gray.width(), gray.height()) / 10);
+        // Faces smaller than that (by default a tenth of the frame's short side) are noise for a
+        // selfie clip.
+        const int smallest = std::max(24, int(std::min(gray.width(), gray.height()) * search.minFace));
         std::vector<cv::Rect> found;
         std::vector<int> levels;
         std::vector<double> weights;
         try {
-            cascade.detectMultiScale(equalized, found, levels, weights, 1.1, 5, 0, cv::Size(smallest, smallest),
+            cascade.detectMultiScale(equalized, found, levels, weights, search.scaleStep, search.minNeighbours, 0,
+                                     cv::Size(smallest, smallest),
                                      cv::Size(), true);
         } catch (const cv::Exception &exception) {
             if (error)
@@ -106,7 +109,7 @@ QString FaceDetector::cascadePath()
 void FaceDetector::detection(const PixelBuffer &imageBuffer)
 {
     QString error;
-    const std::optional<QList<QRectF>> faces = m_classifier->find(imageBuffer.toImage(), &error);
+    const std::optional<QList<QRectF>> faces = m_classifier->find(imageBuffer.toImage(), Search{}, &error);
     QPointer<FaceDetector> self(this);
     MainQueue::post([self, faces, error] {
         if (!self)
@@ -123,13 +126,24 @@ void FaceDetector::detection(const PixelBuffer &imageBuffer)
 
 std::optional<QList<QRectF>> FaceDetector::detectFaces(const QImage &image, QString *error, const QString &path)
 {
+    return searchWith(image, Search{}, error, path);
+}
+
+std::optional<QList<QRectF>> FaceDetector::detectFaces(const QImage &image, const Search &search, QString *error)
+{
+    return searchWith(image, search, error, {});
+}
+
+std::optional<QList<QRectF>> FaceDetector::searchWith(const QImage &image, const Search &search, QString *error,
+                                                      const QString &path)
+{
     // One loaded cascade per thread and file: loading takes far longer than a search.
     thread_local std::map<QString, std::unique_ptr<Classifier>> classifiers;
     const QString file = path.isEmpty() ? cascadePath() : path;
     std::unique_ptr<Classifier> &classifier = classifiers[file];
     if (!classifier)
         classifier = std::make_unique<Classifier>(file);
-    return classifier->find(image, error);
+    return classifier->find(image, search, error);
 }
 
 } // namespace kelvo

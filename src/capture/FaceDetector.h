@@ -33,6 +33,20 @@ public:
     static constexpr const char *defaultCascadePath =
         "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
 
+    // How a search runs. The defaults are the detector's own, thorough search; a caller that only
+    // needs large faces (the capture guidance) can ask for a much cheaper one.
+    struct Search {
+        // Frames larger than this (longest side, pixels) are searched scaled down to it.
+        int maxSide = 640;
+        // The ratio between two face sizes tried: larger is faster and coarser.
+        double scaleStep = 1.1;
+        // How many overlapping hits make a face: fewer finds more, and more that are not faces.
+        int minNeighbours = 5;
+        // The smallest face looked for, as a fraction of the searched image's short side (never
+        // below the cascade's own 24 pixels).
+        double minFace = 0.1;
+    };
+
     explicit FaceDetector(std::weak_ptr<FaceDetectorDelegate> delegate, QObject *parent = nullptr);
     ~FaceDetector() override;
 
@@ -45,9 +59,16 @@ public:
     // cannot be loaded or the image is empty.
     static std::optional<QList<QRectF>> detectFaces(const QImage &image, QString *error = nullptr,
                                                     const QString &cascadePath = {});
+    // The same with a search of the caller's choice; a grey image no larger than `search.maxSide`
+    // is searched as it is, with no copy.
+    static std::optional<QList<QRectF>> detectFaces(const QImage &image, const Search &search,
+                                                    QString *error = nullptr);
     static QString cascadePath();
 
 private:
+    static std::optional<QList<QRectF>> searchWith(const QImage &image, const Search &search, QString *error,
+                                                   const QString &cascadePath);
+
     std::weak_ptr<FaceDetectorDelegate> m_delegate;
     struct Classifier;
     std::unique_ptr<Classifier> m_classifier; // set up once, at construction

@@ -4,14 +4,64 @@
 #include "capture/FaceDetector.h"
 #include "core/Settings.h"
 
+#include <QSysInfo>
+
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelvo {
 
 namespace {
 
-constexpr int analysisSide = 480;
+// The short side of the image the guidance searches. A face worth a hint is large: the "far" scene's
+// face (well below the size that asks to move closer) is some 48 pixels wide here. Smaller search
+// images (240) lost that face to false hits of the cascade.
+constexpr int searchShortSide = 300;
+
+// The cheap search the guidance runs: coarser steps between face sizes than the detector's own
+// (a face that fills the oval is found at any of them), fewer overlapping hits needed, since each
+// face is seen at fewer sizes, and no face under 13 % of the short side (about half the width that
+// asks to move closer), which spares the smallest and costliest sizes.
+FaceDetector::Search guidanceSearch()
+{
+    FaceDetector::Search search;
+    search.maxSide = std::numeric_limits<int>::max(); // searchImage already made it small
+    search.scaleStep = 1.3;
+    search.minNeighbours = 3;
+    search.minFace = 0.13;
+    return search;
+}
+
+// `frame` in grey, scaled down so that its short side is at most `shortSide`: converted and scaled
+// in one pass each by OpenCV (Qt's smooth scaling of a camera frame alone takes milliseconds).
+QImage searchImage(const QImage &frame, int shortSide)
+{
+    const double scale = std::min(1.0, double(shortSide) / std::max(1, std::min(frame.width(), frame.height())));
+    const QSize size(std::max(1, int(std::lround(frame.width() * scale))),
+                     std::max(1, int(std::lround(frame.height() * scale))));
+    QImage converted;
+    cv::Mat gray;
+    const bool bgra = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                      && (frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+                          || frame.format() == QImage::Format_ARGB32_Premultiplied);
+    if (bgra) {
+        // 0xAARRGGBB words: blue, green, red, alpha in memory. Camera frames are opaque.
+        const cv::Mat view(frame.height(), frame.width(), CV_8UC4, const_cast<uchar *>(frame.constBits()),
+                           size_t(frame.bytesPerLine()));
+        cv::cvtColor(view, gray, cv::COLOR_BGRA2GRAY);
+    } else {
+        converted = frame.convertToFormat(QImage::Format_Grayscale8);
+        gray = cv::Mat(converted.height(), converted.width(), CV_8UC1, const_cast<uchar *>(converted.constBits()),
+                       size_t(converted.bytesPerLine()));
+    }
+    QImage small(size, QImage::Format_Grayscale8);
+    cv::Mat target(small.height(), small.width(), CV_8UC1, small.bits(), size_t(small.bytesPerLine()));
+    cv::resize(gray, target, target.size(), 0, 0, cv::INTER_AREA);
+    return small;
+}
 
 double number(const char *key, double fallback)
 {
@@ -153,10 +203,13 @@ std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, s
 {
     // A face that fits the oval is large: a small working copy finds it as surely, many times
     // faster, and the judgement is in fractions of the frame anyway.
-    QImage gray = frame.convertToFormat(QImage::Format_Grayscale8);
-    if (std::max(gray.width(), gray.height()) > analysisSide)
-        gray = gray.scaled(analysisSide, analysisSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(gray, error);
+    if (frame.isNull()) {
+        if (error)
+            *error = QStringLiteral("the frame is empty");
+        return std::nullopt;
+    }
+    const QImage gray = searchImage(frame, searchShortSide);
+    const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(gray, guidanceSearch(), error);
     if (!faces)
         return std::nullopt;
     return assess(gray, *faces, previousCenter);
