@@ -77,6 +77,7 @@ protected:
         FlowTest::SetUp();
         dressHost(host.get());
         qputenv("KELVO_CAMERA", "virtual");
+        applyRenderTextScale();
     }
 
     void useTheme()
@@ -100,9 +101,11 @@ protected:
     void save(const QString &name, std::chrono::milliseconds settle = 400ms)
     {
         spin(settle); // fades and slides finish
-        const QString path =
-            QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        const QString path = QDir(renderDir())
+                                 .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language,
+                                                                                     renderSuffix()));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
+        EXPECT_EQ(clippedTexts(host.get()).join(u'\n').toStdString(), "") << name.toStdString();
     }
 
     void restart()
@@ -131,7 +134,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
     LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
     resolveMessages();
 
-    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : renderThemes()) {
         m_theme = theme;
         SCOPED_TRACE(theme.toStdString());
 
@@ -222,6 +225,17 @@ TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("Flow renders: %s\n", qPrintable(dir));
     renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000);
+}
+
+// Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
+TEST(FlowRenders, EveryScreenAtTwiceTheTextSizeFits)
+{
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Flow renders at twice the text size: %s\n", qPrintable(dir));
+    renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000, 2.0);
 }
 
 } // namespace
