@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -140,8 +141,12 @@ QStringList clippedTexts(const QWidget *root)
             found.append(describe(widget) + QStringLiteral(": ") + what);
             continue;
         }
-        // Every widget up to the root clips what it holds.
+        // Every widget up to the root clips what it holds; what a scroll area holds is reached by
+        // scrolling.
         for (const QWidget *holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+            if (const auto *area = qobject_cast<const QAbstractScrollArea *>(holder->parentWidget());
+                area && area->viewport() == holder)
+                break;
             const QRect inHolder(widget->mapTo(holder, QPoint(0, 0)), widget->size());
             if (!holder->rect().adjusted(-1, -1, 1, 1).contains(inHolder)) {
                 found.append(describe(widget) + QStringLiteral(": reaches outside %1 (%2,%3 %4x%5 in %6x%7)")
