@@ -3,6 +3,7 @@
 #include "RenderSupport.h"
 
 #include "api/network/NetworkReachabilityManager.h"
+#include "core/Settings.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/theme/ThemeManager.h"
@@ -78,6 +79,9 @@ protected:
         dressHost(host.get());
         qputenv("KELVO_CAMERA", "virtual");
         applyRenderTextScale();
+        // The English renders show an English run (a run is Persian unless the host says otherwise).
+        if (qEnvironmentVariable(renderLanguageVariable) == QLatin1String("en"))
+            Settings::setValue(QString::fromLatin1(LanguageManager::runLanguageKey), QStringLiteral("en"));
     }
 
     void useTheme()
