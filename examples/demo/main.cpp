@@ -14,6 +14,7 @@
 #include <QCameraDevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 
@@ -114,8 +115,18 @@ int main(int argc, char *argv[])
                                            QStringLiteral("SECONDS"), QStringLiteral("180"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Also print the SDK's and the server's console lines."));
+    const QCommandLineOption languageOption(
+        QStringLiteral("language"),
+        QStringLiteral("The language the verification runs in: fa (the SDK's default) or en. Written to this "
+                       "program's settings file (KelvoLanguage), where it stays for later runs."),
+        QStringLiteral("LANGUAGE"));
+    const QCommandLineOption textScaleOption(
+        QStringLiteral("text-scale"),
+        QStringLiteral("Scale the SDK's text by this factor, 1 to 2. Written to this program's settings file "
+                       "(KelvoTextScale), where it stays for later runs."),
+        QStringLiteral("FACTOR"));
     parser.addOptions({serverOption, modeOption, scenarioOption, cameraOption, headlessOption, screensOption,
-                       codeOption, serialOption, timeoutOption, verboseOption});
+                       codeOption, serialOption, timeoutOption, verboseOption, languageOption, textScaleOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -127,6 +138,23 @@ int main(int argc, char *argv[])
     const int timeoutSeconds = parser.value(timeoutOption).toInt(&timeoutOk);
     if (!timeoutOk || timeoutSeconds < 1)
         return fail(QStringLiteral("--timeout takes a positive number of seconds"));
+    // The SDK reads these from the host's settings file, as it would for a person who set them.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName());
+    if (parser.isSet(languageOption)) {
+        const QString language = parser.value(languageOption);
+        if (language != QLatin1String("fa") && language != QLatin1String("en"))
+            return fail(QStringLiteral("--language takes fa or en"));
+        settings.setValue(QStringLiteral("KelvoLanguage"), language);
+    }
+    if (parser.isSet(textScaleOption)) {
+        bool scaleOk = false;
+        const double scale = parser.value(textScaleOption).toDouble(&scaleOk);
+        if (!scaleOk || scale < 1.0 || scale > 2.0)
+            return fail(QStringLiteral("--text-scale takes a factor from 1 to 2"));
+        settings.setValue(QStringLiteral("KelvoTextScale"), scale);
+    }
+    settings.sync();
 
     std::unique_ptr<EmbeddedServer> embedded;
     QString server = parser.value(serverOption).trimmed();

@@ -53,6 +53,12 @@ void LanguageManager::setCurrentLanguage(Languages language)
     Settings::setValue(selectedLanguageKey, rawValue(language));
 }
 
+Languages LanguageManager::runLanguage() const
+{
+    const QString chosen = Settings::value(QString::fromLatin1(runLanguageKey)).toString().trimmed();
+    return chosen == rawValue(Languages::en) ? Languages::en : Languages::fa;
+}
+
 Languages LanguageManager::defaultLanguage() const
 {
     const QVariant stored = Settings::value(defaultLanguageKey);

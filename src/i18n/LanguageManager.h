@@ -40,6 +40,12 @@ public:
     // Stores the language's raw value and nothing else (no layout change, no "AppleLanguages").
     void setCurrentLanguage(Languages language);
 
+    // The setting naming the language a verification runs in: "en" for English; unset, or any
+    // other text, runs it in Persian.
+    static constexpr const char *runLanguageKey = "KelvoLanguage";
+    // The language a verification starts in, by that setting.
+    Languages runLanguage() const;
+
     // The stored default language; an unknown stored text gives Persian. Reading it before a
     // default was ever written is a programming error: debug builds stop with "Did you set the
     // default language for the app ?", release builds log that line and answer Persian.

@@ -5,7 +5,10 @@ program runs (kelvo-demo with its scripted user walks a whole verification), and
 control, label, picture, dialog and alert on view whose name would not tell a person anything:
 empty, or an object name ("confirmBtn", "SignatureVC").
 
-    atspi-walk.py <application name> <expected exit code> <kind that must show up,...> <command...>
+    atspi-walk.py [--language en] <application name> <expected exit code> <kind that must show up,...> <command...>
+
+With --language en every name must also be in English: a name in Persian (Arabic script) means
+the run, or that control, did not follow the language.
 
 Exit code: 0 when the tree was sound, the wanted kinds (button, dialog, alert, ...) showed up and
 the program ended with the expected code; else 1. One line per finding."""
@@ -34,6 +37,9 @@ LABELS = {R.LABEL, R.STATIC}
 OBJECT_NAME = re.compile(r"^[a-z]+(?:[A-Z][a-z0-9]*)+$|^[A-Z][A-Za-z]*(?:VC|Controller|View|Capture)$|^[a-z]+(?:Btn|Lbl|Vw|View)$")
 
 
+FOREIGN = {"en": re.compile("[\u0600-\u06ff\u0750-\u077f\ufb50-\ufdff\ufe70-\ufeff]")}
+
+
 def meaningless(name):
     name = (name or "").strip()
     return not name or bool(OBJECT_NAME.match(name))
@@ -47,7 +53,7 @@ def showing(node):
         return False
 
 
-def walk(node, path, seen, findings, depth=0):
+def walk(node, path, seen, findings, foreign, depth=0):
     if depth > 40 or not showing(node) and depth > 1:
         return
     try:
@@ -61,6 +67,8 @@ def walk(node, path, seen, findings, depth=0):
         seen.setdefault(kind, set()).add(name)
         if meaningless(name):
             findings.add(f"{kind} without a meaningful name ({name!r}) at {here}")
+        elif foreign is not None and foreign.search(name):
+            findings.add(f"{kind} named in another language ({name!r}) at {here}")
     elif name.strip() and OBJECT_NAME.match(name.strip()) and role not in DATA:
         findings.add(f"{node.get_role_name()} named by its object name ({name!r}) at {here}")
     try:
@@ -74,7 +82,7 @@ def walk(node, path, seen, findings, depth=0):
             continue
         if child is not None:
             walk(child, here if role not in (R.FRAME, R.FILLER, R.PANEL) else f"{path}/{name or node.get_role_name()}",
-                 seen, findings, depth + 1)
+                 seen, findings, foreign, depth + 1)
 
 
 def application(name):
@@ -87,10 +95,15 @@ def application(name):
 
 
 def main():
-    if len(sys.argv) < 5:
+    args = sys.argv[1:]
+    language = None
+    if args[:1] == ["--language"] and len(args) > 1:
+        language, args = args[1], args[2:]
+    if len(args) < 4 or (language is not None and language not in FOREIGN):
         print(__doc__)
         return 2
-    app_name, expected, wanted, command = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(","), sys.argv[4:]
+    app_name, expected, wanted, command = args[0], int(args[1]), args[2].split(","), args[3:]
+    foreign = FOREIGN.get(language)
     Atspi.init()
     program = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     seen, findings, walks = {}, set(), 0
@@ -98,7 +111,7 @@ def main():
         app = application(app_name)
         if app is not None:
             try:
-                walk(app, "", seen, findings)
+                walk(app, "", seen, findings, foreign)
                 walks += 1
             except Exception as error:  # a widget that went while it was read
                 print(f"(a walk was cut short: {error})")

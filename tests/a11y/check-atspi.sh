@@ -3,8 +3,10 @@
 # kelvo-demo under Xvfb with its own D-Bus session and accessibility bus, its tree read over
 # AT-SPI (as Orca reads it) during a whole verification.
 #   check-atspi.sh <kelvo-demo> <atspi-walk.py>
-# Two runs: a whole verification to success (screens, picker, countdown, dialogs), and an invalid
-# national code (the alert).
+# Three runs: a whole verification to success (screens, picker, countdown, dialogs) in Persian, the
+# SDK's default, and again in English (the demo's --language en), where every name must also be
+# English; and an invalid national code (the alert). The demo's settings file is a fresh one, so a
+# language or text scale set by hand is not read.
 # Exit 77 (skipped) where the accessibility bus or its Python binding is missing.
 set -uo pipefail
 demo=$1 walker=$2
@@ -16,7 +18,9 @@ done
 command -v dbus-run-session >/dev/null && command -v xvfb-run >/dev/null || { echo "skipped: no dbus-run-session or xvfb-run"; exit 77; }
 "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || { echo "skipped: no Atspi binding"; exit 77; }
 
-exec dbus-run-session -- bash -c '
+config=$(mktemp -d) || exit 1
+trap 'rm -rf "$config"' EXIT
+dbus-run-session -- env XDG_CONFIG_HOME="$config" bash -c '
   launcher=$1 python=$2 walker=$3 demo=$4
   "$launcher" --launch-immediately --a11y=1 >/dev/null 2>&1 &
   bus=$!
@@ -27,5 +31,7 @@ exec dbus-run-session -- bash -c '
   status=0
   "$python" "$walker" kelvo-demo 0 button,dialog,picture,announcement "${run[@]}" --mode compact || status=1
   "$python" "$walker" kelvo-demo 1 button,alert "${run[@]}" --national-code 0013542418 || status=1
+  "$python" "$walker" --language en kelvo-demo 0 button,dialog,picture,announcement "${run[@]}" --mode compact \
+    --language en || status=1
   exit $status
 ' bash "$launcher" "$python" "$walker" "$demo"

@@ -67,6 +67,7 @@ protected:
     {
         FlowTest::SetUp();
         qputenv("KELVO_CAMERA", "virtual");
+        applyRenderTextScale();
         LivenessInteractor::retryAttempt = 0;
         server().settings().config[QStringLiteral("livenessRecordingTime")] = 1.0;
         server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
@@ -100,9 +101,11 @@ protected:
     void save(const QString &name, std::chrono::milliseconds settle = 500ms)
     {
         spin(settle); // fades and slides finish
-        const QString path =
-            QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        const QString path = QDir(renderDir())
+                                 .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language,
+                                                                                     renderSuffix()));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
+        EXPECT_EQ(clippedTexts(host.get()).join(u'\n').toStdString(), "") << name.toStdString();
     }
     // The recorder from the guide's button, once the camera's picture shows.
     RecorderVC *showRecorder()
@@ -129,7 +132,7 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
     LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
     ThemeManager::sharedInstance().apply(Yekan());
 
-    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : renderThemes()) {
         m_theme = theme;
         SCOPED_TRACE(theme.toStdString());
         restart();
@@ -214,6 +217,18 @@ TEST(RecordingScreensRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("Flow renders: %s\n", qPrintable(dir));
     renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), dir, QStringLiteral("flow-"), screens, 300000);
+}
+
+// Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
+TEST(RecordingScreensRenders, EveryScreenAtTwiceTheTextSizeFits)
+{
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Flow renders at twice the text size: %s\n", qPrintable(dir));
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), dir, QStringLiteral("flow-"), screens, 300000,
+                        2.0);
 }
 
 } // namespace

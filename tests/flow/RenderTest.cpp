@@ -3,6 +3,7 @@
 #include "RenderSupport.h"
 
 #include "api/network/NetworkReachabilityManager.h"
+#include "core/Settings.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/theme/ThemeManager.h"
@@ -77,6 +78,10 @@ protected:
         FlowTest::SetUp();
         dressHost(host.get());
         qputenv("KELVO_CAMERA", "virtual");
+        applyRenderTextScale();
+        // The English renders show an English run (a run is Persian unless the host says otherwise).
+        if (qEnvironmentVariable(renderLanguageVariable) == QLatin1String("en"))
+            Settings::setValue(QString::fromLatin1(LanguageManager::runLanguageKey), QStringLiteral("en"));
     }
 
     void useTheme()
@@ -100,9 +105,11 @@ protected:
     void save(const QString &name, std::chrono::milliseconds settle = 400ms)
     {
         spin(settle); // fades and slides finish
-        const QString path =
-            QDir(renderDir()).filePath(QStringLiteral("flow-%1-%2-%3.png").arg(name, m_theme, m_language));
+        const QString path = QDir(renderDir())
+                                 .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language,
+                                                                                     renderSuffix()));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
+        EXPECT_EQ(clippedTexts(host.get()).join(u'\n').toStdString(), "") << name.toStdString();
     }
 
     void restart()
@@ -131,7 +138,7 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
     LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
     resolveMessages();
 
-    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : renderThemes()) {
         m_theme = theme;
         SCOPED_TRACE(theme.toStdString());
 
@@ -222,6 +229,17 @@ TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("Flow renders: %s\n", qPrintable(dir));
     renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000);
+}
+
+// Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
+TEST(FlowRenders, EveryScreenAtTwiceTheTextSizeFits)
+{
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Flow renders at twice the text size: %s\n", qPrintable(dir));
+    renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000, 2.0);
 }
 
 } // namespace

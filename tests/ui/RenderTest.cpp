@@ -57,6 +57,7 @@ protected:
         auto *title = new TitleLabel;
         title->setText(Signature::title());
         title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
         auto *subtitle = new SubtitleLabel;
         subtitle->setText(Signature::subtitle());
         subtitle->setWordWrap(true);
@@ -90,11 +91,12 @@ public:
             ASSERT_TRUE(waitUntil([&] { return done; }));
         }
         save(piece, host.host->grab().toImage());
+        EXPECT_EQ(clippedTexts(host.host.get()).join(u'\n').toStdString(), "") << piece.toStdString();
     }
 
     void save(const QString &piece, const QImage &image)
     {
-        const QString path = QDir(renderDir()).filePath(QStringLiteral("%1-%2-%3.png").arg(piece, m_theme, m_language));
+        const QString path = QDir(renderDir()).filePath(QStringLiteral("%1-%2-%3%4.png").arg(piece, m_theme, m_language, renderSuffix()));
         ASSERT_TRUE(image.save(path)) << path.toStdString();
     }
 
@@ -128,6 +130,7 @@ QWidget *controlsSheet()
 
     auto *title = new TitleLabel;
     title->setText(Capture::title());
+    title->setWordWrap(true);
     auto *subtitle = new SubtitleLabel;
     subtitle->setText(Capture::subtitle());
     subtitle->setWordWrap(true);
@@ -190,8 +193,9 @@ TEST(UiRenderChild, RenderEveryPiece)
         GTEST_SKIP() << "run by UiRenders";
     LanguageManager::shared().setLanguage(language == QLatin1String("fa") ? Languages::fa : Languages::en);
     ViewController::setTransitionDuration(0);
+    applyRenderTextScale();
 
-    for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &themeName : renderThemes()) {
         ThemeManager &themes = ThemeManager::sharedInstance();
         if (themeName == QLatin1String("dark"))
             themes.apply(DarkTheme());
@@ -227,6 +231,7 @@ TEST(UiRenderChild, RenderEveryPiece)
         });
         std::unique_ptr<QWidget> sheet(controlsSheet());
         renderer.save(QStringLiteral("controls"), sheet->grab().toImage());
+        EXPECT_EQ(clippedTexts(sheet.get()).join(u'\n').toStdString(), "") << "controls";
     }
 }
 
@@ -238,6 +243,17 @@ TEST(UiRenders, EveryPieceInBothThemesAndLanguagesIsDrawn)
     ASSERT_TRUE(QDir().mkpath(dir));
     std::printf("UI renders: %s\n", qPrintable(dir));
     renderEveryLanguage(QStringLiteral("UiRenderChild"), dir, QStringLiteral(""), pieces, 90000);
+}
+
+// Text at twice its size ("KelvoTextScale" 2) still fits: no label or button title cut off.
+TEST(UiRenders, EveryPieceAtTwiceTheTextSizeFits)
+{
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
+        GTEST_SKIP();
+    const QString dir = renderDir();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("UI renders at twice the text size: %s\n", qPrintable(dir));
+    renderEveryLanguage(QStringLiteral("UiRenderChild"), dir, QStringLiteral(""), pieces, 90000, 2.0);
 }
 
 } // namespace

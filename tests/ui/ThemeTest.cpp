@@ -10,6 +10,7 @@
 #include "ui/theme/ThemeManager.h"
 
 #include <QFontInfo>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -189,6 +190,33 @@ TEST_F(FontRegistration, WithoutTheYekanFilesEveryFaceFallsBackToTheSystemFontAt
         EXPECT_TRUE(QFontMetrics(face).inFont(QChar(0x06F5))); // Persian digit five
     }
     EXPECT_GT(yekan.bold().weight(), yekan.normal().weight());
+}
+
+// "KelvoTextScale" multiplies every size withSize() gives, held to 1-2; fontSize() gives back the
+// size before the scale, so that a control set up again keeps its size.
+TEST(TextScale, ScalesFontSizesWithinOneToTwo)
+{
+    SettingsSandbox settings;
+    const struct {
+        QVariant stored;
+        int pixels; // of a 15 px font
+    } cases[] = {
+        {QVariant(), 15},   {QStringLiteral("1.5"), 23}, {2.0, 30},  {QStringLiteral("3"), 30},
+        {0.5, 15},          {QStringLiteral("big"), 15}, {QStringLiteral("nan"), 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        if (c.stored.isValid())
+            Settings::setValue(QString::fromLatin1(textScaleKey), c.stored);
+        else
+            Settings::remove(QString::fromLatin1(textScaleKey));
+        QLabel label;
+        label.setFont(withSize(label.font(), 15));
+        EXPECT_EQ(label.font().pixelSize(), c.pixels);
+        EXPECT_NEAR(fontSize(&label, 0), 15, 0.5);
+        label.setFont(withSize(label.font(), fontSize(&label, 0)));
+        EXPECT_EQ(label.font().pixelSize(), c.pixels);
+    }
 }
 
 TEST(Assest, EveryNamedImageIsShipped)

@@ -40,7 +40,7 @@ FaceGuideOverlay::FaceGuideOverlay(FaceGuidanceSettings settings, QWidget *paren
     m_label->setMargin(8);
     m_label->setTextFormat(Qt::PlainText);
     QFont font = ThemeManager::sharedInstance().currenFont()->normal();
-    font.setPointSizeF(15);
+    font.setPointSizeF(15 * textScale());
     m_label->setFont(font);
     // Black on a light chip stays readable over any picture, in either theme.
     setTextColor(m_label, Qt::black);

@@ -63,10 +63,19 @@ void AuthenticatorVC::awakeFromNib()
     }
 }
 
+void AuthenticatorVC::loadView()
+{
+    // A run the host set to English reads its texts in English from its first form on.
+    if (LanguageManager::shared().runLanguage() == Languages::en)
+        LanguageManager::shared().setLanguage(Languages::en);
+    MainVC::loadView();
+}
+
 void AuthenticatorVC::viewDidLoad()
 {
     MainVC::viewDidLoad();
-    LanguageManager::shared().setLanguage(Languages::fa);
+    // Every run starts in Persian, unless the host set the run's language to English.
+    LanguageManager::shared().setLanguage(LanguageManager::shared().runLanguage());
     ThemeManager &themes = ThemeManager::sharedInstance();
     themes.apply(LightTheme());
     themes.apply(Yekan());

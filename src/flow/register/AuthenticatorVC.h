@@ -51,6 +51,7 @@ public:
 
 protected:
     void awakeFromNib() override;
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
 };

@@ -85,7 +85,7 @@ CustomButton *DialogView::btn()
     if (!m_btn) {
         m_btn = new CustomButton(this);
         m_btn->setObjectName(QStringLiteral("dialogBtn"));
-        m_btn->setFixedSize(int(LayoutConstant::defaultButtonWidth), int(LayoutConstant::defaultButtonHeight));
+        m_btn->setFixedWidth(int(LayoutConstant::defaultButtonWidth)); // its height follows its text
     }
     return m_btn;
 }

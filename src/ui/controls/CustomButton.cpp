@@ -5,6 +5,9 @@
 #include "ui/presentation/Appearance.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QEvent>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -23,7 +26,7 @@ void CustomButton::config()
     setCornerRadius(LayoutConstant::cornerRadius);
     const auto family = ThemeManager::sharedInstance().currenFont();
     setFont(withSize(family->normal(), fontSize(this, defaultTitleSize)));
-    setFixedHeight(int(LayoutConstant::defaultButtonHeight));
+    setFixedHeight(fittingHeight());
     setMaximumWidth(int(LayoutConstant::defaultButtonWidth));
     setMinimumWidth(std::min(int(LayoutConstant::defaultButtonWidth), 120));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -36,7 +39,20 @@ void CustomButton::config()
 
 QSize CustomButton::sizeHint() const
 {
-    return {int(LayoutConstant::defaultButtonWidth), int(LayoutConstant::defaultButtonHeight)};
+    return {int(LayoutConstant::defaultButtonWidth), fittingHeight()};
+}
+
+int CustomButton::fittingHeight() const
+{
+    return std::max(int(LayoutConstant::defaultButtonHeight), QFontMetrics(font()).height() + 16);
+}
+
+void CustomButton::changeEvent(QEvent *event)
+{
+    // A larger text (the text scale) makes the button taller, never cut.
+    if (event->type() == QEvent::FontChange)
+        setFixedHeight(fittingHeight());
+    Button::changeEvent(event);
 }
 
 void CustomButton::setIsRtl(bool isRtl)

@@ -18,6 +18,8 @@ public:
     void awakeFromNib() override { config(); }
     virtual void config();
     QSize sizeHint() const override;
+    // The default height, or more where the title's line needs it.
+    int fittingHeight() const;
 
     // Right to left (true, the initial value) mirrors the button horizontally, and its title and
     // image with it, so that they read normally with the image on the right; false restores the
@@ -27,6 +29,9 @@ public:
     QTransform transform() const { return m_transform; }
     QTransform titleLabelTransform() const { return m_titleTransform; }
     QTransform imageViewTransform() const { return m_imageTransform; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     bool m_isRtl = true;

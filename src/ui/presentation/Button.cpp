@@ -74,6 +74,19 @@ QSize Button::minimumSizeHint() const
     return {metrics.height() + 8, metrics.height() + 8};
 }
 
+int Button::titleSpace() const
+{
+    const QFontMetrics metrics(font());
+    const int imageSide = m_image.isNull() ? 0 : metrics.height();
+    const int gap = imageSide && !currentTitle().isEmpty() ? 8 : 0;
+    return std::max(0, width() - imageSide - gap - 2 * int(std::ceil(box().borderWidth)) - 8);
+}
+
+bool Button::titleFits() const
+{
+    return QFontMetrics(font()).horizontalAdvance(currentTitle()) <= titleSpace();
+}
+
 void Button::refresh()
 {
     setText(currentTitle());
@@ -112,7 +125,7 @@ void Button::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     const int imageSide = m_image.isNull() ? 0 : metrics.height();
     const int gap = imageSide && !text.isEmpty() ? 8 : 0;
-    const int available = std::max(0, width() - imageSide - gap - 2 * int(std::ceil(box().borderWidth)) - 8);
+    const int available = titleSpace();
     const int advance = metrics.horizontalAdvance(text);
     const int textWidth = std::min(advance + 2, available);
     const QString shown = advance <= available ? text : metrics.elidedText(text, Qt::ElideRight, available);

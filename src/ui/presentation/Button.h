@@ -17,6 +17,7 @@ enum class ControlState { normal, disabled };
 // signal is the touch-up-inside action.
 class Button : public BoxedView<QAbstractButton> {
     Q_OBJECT
+    Q_PROPERTY(bool titleFits READ titleFits)
 public:
     explicit Button(QWidget *parent = nullptr);
 
@@ -24,6 +25,8 @@ public:
     QString title(ControlState state = ControlState::normal) const;
     // The title shown now, by the enabled state.
     QString currentTitle() const;
+    // Whether the current title shows whole (else it is elided) at the button's width.
+    bool titleFits() const;
 
     void setTitleColor(const QColor &color, ControlState state = ControlState::normal);
     QColor titleColor(ControlState state = ControlState::normal) const;
@@ -42,6 +45,8 @@ protected:
 
 private:
     void refresh();
+    // The width the title may take beside the image and inside the border.
+    int titleSpace() const;
 
     QHash<ControlState, QString> m_titles;
     QHash<ControlState, QColor> m_titleColors;

@@ -2,6 +2,7 @@
 #include "ui/theme/Font.h"
 
 #include "core/Log.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QRawFont>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -159,9 +161,18 @@ QFont systemFont(double size, QFont::Weight weight)
     return withSize(font, size);
 }
 
+double textScale()
+{
+    bool ok = false;
+    const double scale = Settings::value(QString::fromLatin1(textScaleKey), 1.0).toDouble(&ok);
+    if (!ok || !std::isfinite(scale))
+        return 1.0;
+    return std::clamp(scale, 1.0, 2.0);
+}
+
 QFont withSize(QFont font, double size)
 {
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setPixelSize(std::max(1, int(std::lround(size * textScale()))));
     return font;
 }
 
@@ -170,7 +181,7 @@ double fontSize(const QWidget *widget, double fallback)
     if (!widget || !widget->testAttribute(Qt::WA_SetFont))
         return fallback;
     const QFont &font = widget->font();
-    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    return font.pixelSize() > 0 ? font.pixelSize() / textScale() : font.pointSizeF();
 }
 
 } // namespace kelvo

@@ -55,9 +55,18 @@ std::optional<QString> registeredFamily(const QString &fileName,
 // (Vazirmatn), so that Persian text never shows as empty boxes.
 QFont systemFont(double size, QFont::Weight weight = QFont::Normal);
 
-// `font` at `size` (in device-independent pixels, the unit of the SDK's layout constants).
+// The setting that scales every text of the SDK's screens, for people who need larger text.
+inline constexpr const char *textScaleKey = "KelvoTextScale";
+// The factor every font size of the SDK is multiplied by: the setting "KelvoTextScale", read at
+// each call (a change shows on the screens built after it), 1.0 when unset or not a number, and
+// held to 1.0–2.0.
+double textScale();
+
+// `font` at `size` (in device-independent pixels, the unit of the SDK's layout constants) times
+// textScale().
 QFont withSize(QFont font, double size);
-// The size of `widget`'s own font, or `fallback` when the widget was given no font.
+// The size of `widget`'s own font before textScale() (the size to give withSize() again), or
+// `fallback` when the widget was given no font. A size in points (from a form) is taken as it is.
 double fontSize(const QWidget *widget, double fallback);
 
 } // namespace kelvo
