@@ -211,23 +211,13 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
 
 TEST(RecordingScreensRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("Flow renders: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), dir, QStringLiteral("flow-"), screens, 300000);
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 300000);
 }
 
 // Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
 TEST(RecordingScreensRenders, EveryScreenAtTwiceTheTextSizeFits)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("Flow renders at twice the text size: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), dir, QStringLiteral("flow-"), screens, 300000,
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 300000,
                         2.0);
 }
 

@@ -223,23 +223,13 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
 
 TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("Flow renders: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000);
+    renderEveryLanguage(QStringLiteral("FlowRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 240000);
 }
 
 // Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
 TEST(FlowRenders, EveryScreenAtTwiceTheTextSizeFits)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("Flow renders at twice the text size: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("FlowRenderChild"), dir, QStringLiteral("flow-"), screens, 240000, 2.0);
+    renderEveryLanguage(QStringLiteral("FlowRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 240000, 2.0);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "core/Settings.h"
 #include "ui/theme/Font.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -15,6 +15,8 @@
 #include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace kelvo::test {
 
@@ -169,6 +171,11 @@ QStringList clippedTexts(const QWidget *root)
 void renderEveryLanguage(const QString &childSuite, const QString &dir, const QString &prefix, const QStringList &names,
                          int timeoutMilliseconds, double textScale)
 {
+    // In a child, the parent's test is not run again.
+    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
+        GTEST_SKIP();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::printf("Renders of %s at %gx the text size: %s\n", qPrintable(childSuite), textScale, qPrintable(dir));
     const bool scaled = textScale != 1.0;
     const QString suffix = scaled ? QStringLiteral("-%1x").arg(textScale) : QString();
     for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {

@@ -33,7 +33,7 @@ QString renderDir(const QString &fallback);
 // Not blank: more than a handful of colours.
 bool looksDrawn(const QImage &image);
 
-// Runs this test program once per language (fa, en) with only the `childSuite` tests, offscreen and
+// In the parent test (skipped in a child): runs this test program once per language (fa, en) with only the `childSuite` tests, offscreen and
 // with the SDK's console quiet, at `textScale`, then checks that every
 // "<prefix><name>-<theme>-<language><suffix>.png" the children were to draw in `dir` exists and is
 // drawn. Reports through GoogleTest.

@@ -237,23 +237,13 @@ TEST(UiRenderChild, RenderEveryPiece)
 
 TEST(UiRenders, EveryPieceInBothThemesAndLanguagesIsDrawn)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("UI renders: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("UiRenderChild"), dir, QStringLiteral(""), pieces, 90000);
+    renderEveryLanguage(QStringLiteral("UiRenderChild"), renderDir(), QStringLiteral(""), pieces, 90000);
 }
 
 // Text at twice its size ("KelvoTextScale" 2) still fits: no label or button title cut off.
 TEST(UiRenders, EveryPieceAtTwiceTheTextSizeFits)
 {
-    if (!qEnvironmentVariableIsEmpty(renderLanguageVariable))
-        GTEST_SKIP();
-    const QString dir = renderDir();
-    ASSERT_TRUE(QDir().mkpath(dir));
-    std::printf("UI renders at twice the text size: %s\n", qPrintable(dir));
-    renderEveryLanguage(QStringLiteral("UiRenderChild"), dir, QStringLiteral(""), pieces, 90000, 2.0);
+    renderEveryLanguage(QStringLiteral("UiRenderChild"), renderDir(), QStringLiteral(""), pieces, 90000, 2.0);
 }
 
 } // namespace
