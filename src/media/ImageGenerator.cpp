@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,12 +33,72 @@ struct FrameDeleter {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
+// The pixel buffers of the pictures handed out, taken back when a picture is gone and given to
+// the next one of the same size. A frame of 1280×720 is 3.6 MB: the allocator hands buffers that
+// large back to the system when they are freed, and each new one costs a page fault for every 4 KB
+// of it, as much work again as the conversion itself. Only buffers that were in use at once are
+// kept, and at most `keep` of them.
+class PixelBufferPool : public std::enable_shared_from_this<PixelBufferPool> {
+public:
+    static constexpr size_t keep = 6;
+
+    QImage image(int width, int height)
+    {
+        const qsizetype stride = qsizetype(width) * 4;
+        const size_t bytes = size_t(stride) * size_t(height);
+        std::unique_ptr<uchar[]> buffer;
+        {
+            std::lock_guard lock(m_mutex);
+            if (bytes != m_bytes) {
+                m_free.clear();
+                m_bytes = bytes;
+            }
+            if (!m_free.empty()) {
+                buffer = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!buffer)
+            buffer.reset(new (std::nothrow) uchar[bytes]);
+        if (!buffer)
+            return {};
+        auto *handle = new Handle{shared_from_this(), buffer.get(), bytes};
+        QImage image(buffer.release(), width, height, stride, QImage::Format_RGB32, &PixelBufferPool::giveBack, handle);
+        if (image.isNull())
+            giveBack(handle);
+        return image;
+    }
+
+private:
+    struct Handle {
+        std::shared_ptr<PixelBufferPool> pool;
+        uchar *buffer;
+        size_t bytes;
+    };
+
+    static void giveBack(void *info)
+    {
+        std::unique_ptr<Handle> handle(static_cast<Handle *>(info));
+        std::unique_ptr<uchar[]> buffer(handle->buffer);
+        PixelBufferPool &pool = *handle->pool;
+        std::lock_guard lock(pool.m_mutex);
+        if (handle->bytes == pool.m_bytes && pool.m_free.size() < keep)
+            pool.m_free.push_back(std::move(buffer));
+    }
+
+    std::mutex m_mutex;
+    size_t m_bytes = 0;
+    std::vector<std::unique_ptr<uchar[]>> m_free;
+};
+
 } // namespace
 
 struct ImageGenerator::Private {
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     SwsContext *scaler = nullptr;
+    // Shared with the pictures handed out, which may outlive the generator.
+    std::shared_ptr<PixelBufferPool> pixels = std::make_shared<PixelBufferPool>();
     AVPacket *packet = av_packet_alloc();
     int stream = -1;
     QString error; // why the file could not be opened; written only by the constructor
@@ -192,7 +254,7 @@ std::optional<QImage> ImageGenerator::Private::toImage(const AVFrame *frame)
                                   frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler)
         return std::nullopt;
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    QImage image = pixels->image(frame->width, frame->height);
     if (image.isNull())
         return std::nullopt;
     uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};

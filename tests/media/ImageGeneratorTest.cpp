@@ -81,6 +81,39 @@ TEST(ImageGenerator, GivesTheFrameShownAtExactlyTheAskedTime)
     }
 }
 
+// Pictures share pixel buffers only once a picture is gone: every picture still held keeps its
+// own frame while later ones are decoded, also after the generator itself is gone, and a picture
+// written to keeps the change to itself.
+TEST(ImageGenerator, EachPictureKeepsItsOwnPixelsWhileItIsHeld)
+{
+    std::vector<QImage> held;
+    std::vector<QImage> copies;
+    {
+        ImageGenerator generator(clips().frames150);
+        ASSERT_TRUE(generator.isValid());
+        const qint32 timescale = generator.duration().timescale;
+        for (int frame = 0; frame < 40; ++frame) {
+            std::optional<QImage> image = generator.image(MediaTime{qint64(frame) * timescale / 30, timescale});
+            ASSERT_TRUE(image.has_value());
+            ASSERT_EQ(frameCode(*image), frame);
+            // Every third picture is kept; the others go at once, so their buffers come back.
+            if (frame % 3 == 0) {
+                held.push_back(*image);
+                copies.push_back(image->copy());
+            }
+        }
+        QImage written = held.front();
+        written.fill(Qt::red);
+        EXPECT_NE(written, copies.front());
+    }
+    ASSERT_EQ(held.size(), copies.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frameCode(held[i]), int(i) * 3);
+        EXPECT_EQ(held[i], copies[i]);
+    }
+}
+
 TEST(ImageGenerator, TurnsFramesOfARotatedTrackUpright)
 {
     ImageGenerator generator(clips().rotated);
