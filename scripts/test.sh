@@ -23,6 +23,9 @@ build=${KELVO_BUILD_DIR:-build}
 if [ "${KELVO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-15G}
+  # Each compile hashes the precompiled header it includes (150-200 MB): the inode cache hashes
+  # each such file once instead of once per compile, which made a build of cache hits 4x faster.
+  export CCACHE_INODECACHE=true
   ccache --zero-stats >/dev/null
 fi
 cmake --preset dev -B "$build"

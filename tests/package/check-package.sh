@@ -3,22 +3,27 @@
 # Builds and installs the SDK as it ships (a build that asks for no development facility, so
 # without the virtual camera), builds the host project against the install and runs it on the
 # test camera.
-#   check-package.sh <source dir> <work dir> <host project> <kelvo-devserver> <generator> <test camera's plugin folder>
+#   check-package.sh <source dir> <work dir> <host project> <kelvo-devserver> <generator> <test camera's plugin folder> [<SDK build dir>]
+# The SDK's build folder defaults to <work dir>/sdk. One beside the development build's own (at the
+# same depth below the sources) gives every compile the same relative paths as that build's, so
+# that ccache, keyed on paths relative to the checkout, serves each source the two builds compile
+# alike from the development build's compile.
 set -euo pipefail
-source=$1 work=$2 host=$3 devserver=$4 generator=${5:-Ninja} camera=$6
+source=$1 work=$2 host=$3 devserver=$4 generator=${5:-Ninja} camera=$6 sdk=${7:-$2/sdk}
 
-rm -rf "$work"
+rm -rf "$work" "$sdk"
+mkdir -p "$work"
 prefix=$work/prefix
 launchers=()
 command -v ccache >/dev/null && launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$source" -B "$work/sdk" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TESTS=OFF \
+cmake -S "$source" -B "$sdk" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TESTS=OFF \
   -DKELVO_BENCH=OFF "${launchers[@]}" >/dev/null
-grep -q '^KELVO_VIRTUAL_CAMERA:BOOL=OFF$' "$work/sdk/CMakeCache.txt" || {
+grep -q '^KELVO_VIRTUAL_CAMERA:BOOL=OFF$' "$sdk/CMakeCache.txt" || {
   echo "a build that does not ask for it has the virtual camera" >&2
   exit 1
 }
-cmake --build "$work/sdk" --target kelvo >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
-cmake --install "$work/sdk" --prefix "$prefix" >/dev/null
+cmake --build "$sdk" --target kelvo >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
+cmake --install "$sdk" --prefix "$prefix" >/dev/null
 
 # Only the public headers are installed.
 stray=$(find "$prefix/include" -type f ! -path "$prefix/include/kelvo/*.h")
