@@ -28,10 +28,10 @@ struct FaceGuidanceSettings {
     static constexpr const char *modeKey = "KelvoCaptureGuidance";
 
     CaptureGuidanceMode mode = CaptureGuidanceMode::on;
-    // The oval, in fractions of the preview frame: centre and width; its height is
-    // `ovalAspect` times its width in pixels.
-    QPointF ovalCenter{0.5, 0.45};
-    double ovalWidth = 0.56;
+    // The oval, in fractions of the part of the preview frame the screen shows: centre and width;
+    // its height is `ovalAspect` times its width in pixels (at most 0.9 of that part's height).
+    QPointF ovalCenter{0.5, 0.5};
+    double ovalWidth = 0.7;
     double ovalAspect = 1.3;
     // Mean brightness (0..255) of the face below which there is too little light.
     double minFaceBrightness = 70;
@@ -53,8 +53,15 @@ struct FaceGuidanceSettings {
     int maxAnalysesPerSecond = 15;
 
     static FaceGuidanceSettings fromSettings();
-    // The oval in pixels of a frame of `frameSize`.
-    QRectF oval(QSizeF frameSize) const;
+    // The oval in pixels of a frame of `frameSize` of which the screen shows `visible` (normalised
+    // to the frame, as visibleArea gives it); always inside `visible`.
+    QRectF oval(QSizeF frameSize, const QRectF &visible = wholeFrame()) const;
+
+    static constexpr QRectF wholeFrame() { return QRectF(0, 0, 1, 1); }
+    // The part of a frame of `frameSize` that the screen shows when the frame fills `preview`
+    // (scaled to cover it, centred, as the preview layer draws it) and only `shown` of `preview` is
+    // visible (a smaller view clips it): normalised to the frame; the whole frame when nothing fits.
+    static QRectF visibleArea(QSizeF frameSize, const QRectF &preview, const QRectF &shown);
 };
 
 // One look at a preview frame: the faces the detector found (normalised rectangles) judged
@@ -73,6 +80,10 @@ public:
     explicit FaceGuidance(FaceGuidanceSettings settings = FaceGuidanceSettings::fromSettings());
     const FaceGuidanceSettings &settings() const { return m_settings; }
 
+    // The part of the frame the person sees (normalised): the oval is placed inside it.
+    void setVisibleArea(const QRectF &visible);
+    QRectF visibleArea() const { return m_visible; }
+
     // Judges `frame` with the faces found in it; `previousCenter` is the face's centre at the last
     // analysis (none: no motion is judged).
     Result assess(const QImage &frame, const QList<QRectF> &faces,
@@ -83,6 +94,7 @@ public:
 
 private:
     FaceGuidanceSettings m_settings;
+    QRectF m_visible = FaceGuidanceSettings::wholeFrame();
 };
 
 } // namespace kelvo

@@ -43,6 +43,18 @@ FaceGuidanceAnalyser::~FaceGuidanceAnalyser()
     stop();
 }
 
+void FaceGuidanceAnalyser::setVisibleArea(const QRectF &visible)
+{
+    const std::lock_guard lock(m_visibleLock);
+    m_visible = visible;
+}
+
+QRectF FaceGuidanceAnalyser::visibleArea() const
+{
+    const std::lock_guard lock(m_visibleLock);
+    return m_visible;
+}
+
 void FaceGuidanceAnalyser::start(const std::shared_ptr<CaptureSession> &session, VideoOrientation orientation,
                                  bool mirrored)
 {
@@ -86,6 +98,7 @@ void FaceGuidanceAnalyser::run()
             continue;
         }
         lastFrame = number;
+        m_guidance.setVisibleArea(visibleArea());
         QString error;
         const std::optional<FaceGuidance::Result> result = m_guidance.analyse(frame, previousCentre, &error);
         if (!result) {
