@@ -84,11 +84,11 @@ QString counts(const QMap<QString, int> &hints)
 // the face's brightness and that of its surroundings, and the hint, over a second of frames.
 void sceneMeasurements()
 {
-    const FaceGuidance guidance = recorderGuidance();
-    const QRectF oval = guidance.settings().oval(QSizeF(480, 640), guidance.visibleArea());
+    const QRectF oval = FaceGuidanceSettings{}.oval(QSizeF(480, 640), recorderArea());
     std::printf("oval at (%.0f, %.0f), %.0f x %.0f pixels of the 480x640 frame\n", oval.center().x(), oval.center().y(),
                 oval.width(), oval.height());
     for (const char *scene : {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "empty"}) {
+        FaceGuidance guidance = recorderGuidance();
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
         double fill = 0, face = 0, around = 0, x = 0, y = 0;
         int counted = 0;
@@ -96,8 +96,6 @@ void sceneMeasurements()
         for (int i = 0; i < 30; i += 3) {
             const QImage frame =
                 CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true);
-            if (i == 0 && qEnvironmentVariableIsSet("KELVO_BENCH_FRAMES"))
-                frame.save(qEnvironmentVariable("KELVO_BENCH_FRAMES") + QLatin1Char('/') + QLatin1String(scene) + ".png");
             const auto result = guidance.analyse(frame);
             if (!result)
                 continue;
@@ -123,7 +121,6 @@ void sceneMeasurements()
 // hint each settles on over a second of frames.
 void newUserPictures()
 {
-    const FaceGuidance guidance = recorderGuidance();
     VirtualCamera camera(QStringLiteral("scene:centred"));
     const QSize size(640, 480);
     const QPointF centre(320, 0.27 * 480);
@@ -158,6 +155,7 @@ void newUserPictures()
          }},
     };
     for (const Trial &trial : trials) {
+        FaceGuidance guidance = recorderGuidance();
         QMap<QString, int> hints;
         for (int i = 0; i < 30; i += 3) {
             const QImage original = camera.frame(size, i);
@@ -179,23 +177,31 @@ void newUserPictures()
 
 void analysisTime()
 {
-    const FaceGuidance guidance = recorderGuidance();
-    for (const char *scene : {"centred", "empty", "two-faces"}) {
+    for (const char *scene : {"centred", "drifting", "empty", "two-faces"}) {
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
         QList<QImage> frames;
-        for (int i = 0; i < 120; ++i)
+        // Every other frame of the camera's 30 a second: the analyser's pace at 15 analyses a second.
+        for (int i = 0; i < 240; i += 2)
             frames.append(CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true));
+        FaceGuidance guidance = recorderGuidance();
         guidance.analyse(frames.first()); // loads the cascade
+        guidance.restart();
         std::vector<double> ms;
+        std::vector<double> wholeMs;
         for (const QImage &frame : frames) {
             QElapsedTimer clock;
             clock.start();
             guidance.analyse(frame);
             ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (guidance.searchedWholeFrame())
+                wholeMs.push_back(ms.back());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("analysis of one 640x480 frame, scene %-9s  median %.2f ms  p99 %.2f ms  (goal: median <= 8 ms)\n",
-                    scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+        std::sort(wholeMs.begin(), wholeMs.end());
+        std::printf("analysis of one 640x480 frame, scene %-9s  median %5.2f ms  p99 %5.2f ms  (goal: median <= 8 ms); "
+                    "%3zu of %zu searched the whole frame, median %5.2f ms\n",
+                    scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], wholeMs.size(),
+                    ms.size(), wholeMs.empty() ? 0.0 : wholeMs[wholeMs.size() / 2]);
     }
 }
 

@@ -164,7 +164,7 @@ QRectF FaceGuidanceSettings::visibleArea(QSizeF frameSize, const QRectF &preview
                   seen.width() / drawn.width(), seen.height() / drawn.height());
 }
 
-FaceGuidance::FaceGuidance(FaceGuidanceSettings settings) : m_settings(settings) {}
+FaceGuidance::FaceGuidance(FaceGuidanceSettings settings) : m_settings(settings), m_tracker(guidanceSearch()) {}
 
 void FaceGuidance::setVisibleArea(const QRectF &visible)
 {
@@ -225,7 +225,7 @@ FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRect
 }
 
 std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, std::optional<QPointF> previousCenter,
-                                                          QString *error) const
+                                                          QString *error)
 {
     // A face that fits the oval is large: a small working copy finds it as surely, many times
     // faster, and the judgement is in fractions of the frame anyway.
@@ -235,7 +235,7 @@ std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, s
         return std::nullopt;
     }
     const QImage gray = searchImage(frame, searchShortSide);
-    const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(gray, guidanceSearch(), error);
+    const std::optional<QList<QRectF>> faces = m_tracker.find(gray, error);
     if (!faces)
         return std::nullopt;
     return assess(gray, *faces, previousCenter);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "capture/FaceTracker.h"
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -30,8 +32,8 @@ struct FaceGuidanceSettings {
     CaptureGuidanceMode mode = CaptureGuidanceMode::on;
     // The oval, in fractions of the part of the preview frame the screen shows: centre and width;
     // its height is `ovalAspect` times its width in pixels (at most 0.9 of that part's height).
-    QPointF ovalCenter{0.5, 0.5};
-    double ovalWidth = 0.7;
+    QPointF ovalCenter{0.5, 0.52};
+    double ovalWidth = 0.68;
     double ovalAspect = 1.3;
     // Mean brightness (0..255) of the face below which there is too little light.
     double minFaceBrightness = 70;
@@ -65,7 +67,8 @@ struct FaceGuidanceSettings {
 };
 
 // One look at a preview frame: the faces the detector found (normalised rectangles) judged
-// against the oval, the light and the face's previous place.
+// against the oval, the light and the face's previous place. analyse() follows the face from one
+// frame of a camera to the next (see FaceTracker): one FaceGuidance per camera and thread.
 class FaceGuidance {
 public:
     struct Result {
@@ -90,10 +93,15 @@ public:
                   std::optional<QPointF> previousCenter = std::nullopt) const;
     // Runs the face detector on `frame` first; nothing when the detector cannot run.
     std::optional<Result> analyse(const QImage &frame, std::optional<QPointF> previousCenter = std::nullopt,
-                                  QString *error = nullptr) const;
+                                  QString *error = nullptr);
+    // The next frame comes from another camera, or after a pause: the face is looked for anew.
+    void restart() { m_tracker.reset(); }
+    // Whether the last analysis searched the whole frame (and not only around the face).
+    bool searchedWholeFrame() const { return m_tracker.lastSearchWasWhole(); }
 
 private:
     FaceGuidanceSettings m_settings;
+    FaceTracker m_tracker;
     QRectF m_visible = FaceGuidanceSettings::wholeFrame();
 };
 

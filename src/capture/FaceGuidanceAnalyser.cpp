@@ -66,6 +66,7 @@ void FaceGuidanceAnalyser::start(const std::shared_ptr<CaptureSession> &session,
     m_sink->connection.setVideoOrientation(orientation);
     m_sink->connection.setVideoMirrored(mirrored);
     m_session->addPreview(m_sink);
+    m_guidance.restart();
     m_running = true;
     m_thread = std::thread([this] { run(); });
 }

@@ -7,6 +7,7 @@
 #include "capture/VirtualCamera.h"
 #include "TestSupport.h"
 
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -68,8 +69,9 @@ TEST(FaceGuidance, EachSceneGivesItsHint)
         {"leaves", {0, 30, 55}, FaceHint::ready},
         {"leaves", {65, 90, 120}, FaceHint::noFace},
     };
-    const FaceGuidance guidance = recorderGuidance();
     for (const Case &c : cases) {
+        // Each scene from a fresh start: a whole search first, then searches around the face.
+        FaceGuidance guidance = recorderGuidance();
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(c.scene));
         ASSERT_TRUE(camera.isValid()) << c.scene;
         for (const qint64 index : c.frames) {
@@ -87,7 +89,7 @@ TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
     if (!CaptureDevice::hasVirtualCamera())
         GTEST_SKIP() << "this build has no virtual camera";
     VirtualCamera camera(QStringLiteral("scene:drifting"));
-    const FaceGuidance guidance = recorderGuidance();
+    FaceGuidance guidance = recorderGuidance();
     QSet<QString> hints;
     std::optional<QPointF> previous;
     // Ten analyses a second over one three-second sweep and more.
@@ -99,6 +101,52 @@ TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
     }
     EXPECT_TRUE(hints.contains(QStringLiteral("FACE_GUIDE_HOLD_STILL"))) << hints.values().join(u' ').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("FACE_GUIDE_CENTER"))) << hints.values().join(u' ').toStdString();
+}
+
+// Between two searches of the whole frame the guidance looks only around the face it follows: a
+// second face that comes in elsewhere is found by the next whole search, and from then on every
+// analysis says so, until it is gone.
+TEST(FaceGuidance, ASecondFaceThatComesInIsSeenAtTheNextWholeSearch)
+{
+    if (!CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    VirtualCamera camera(QStringLiteral("scene:centred"));
+    FaceGuidance guidance = recorderGuidance();
+    std::optional<QPointF> previous;
+    int local = 0;
+    for (qint64 index = 0; index < 12; index += 2) {
+        const auto result = guidance.analyse(previewFrame(camera, index), previous);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(faceHintKey(result->hint), faceHintKey(FaceHint::ready)) << index;
+        previous = result->faceCenter;
+        local += guidance.searchedWholeFrame() ? 0 : 1;
+    }
+    EXPECT_GE(local, 3); // the face is followed, not searched for each time
+    // A second person, at the frame's lower left (a copy of the face, smaller), far from the first.
+    const auto withSecond = [&](qint64 index) {
+        QImage frame = previewFrame(camera, index);
+        const QImage face = frame.copy(QRect(130, 50, 220, 260));
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(10, 400, 165, 195), face);
+        return frame;
+    };
+    QStringList hints;
+    for (qint64 index = 12; index < 40; index += 2) {
+        const auto result = guidance.analyse(withSecond(index), previous);
+        ASSERT_TRUE(result);
+        previous = result->faceCenter;
+        hints << faceHintKey(result->hint).mid(11);
+    }
+    // Seen within three analyses (a fifth of a second at 15 a second), then every time.
+    const int first = int(hints.indexOf(QStringLiteral("MANY_FACES")));
+    EXPECT_TRUE(first >= 0 && first < 3) << hints.join(u' ').toStdString();
+    EXPECT_EQ(hints.mid(std::max(first, 0)).count(QStringLiteral("MANY_FACES")), hints.size() - std::max(first, 0))
+        << hints.join(u' ').toStdString();
+    // The second person leaves: one face again, followed again.
+    const auto result = guidance.analyse(previewFrame(camera, 40), previous);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(faceHintKey(result->hint), faceHintKey(FaceHint::ready));
 }
 
 // The oval goes where the screen shows the frame: a preview view smaller than the layer it holds
