@@ -143,9 +143,9 @@ QRectF FaceGuidanceSettings::oval(QSizeF frameSize, const QRectF &visible) const
     const double width = std::clamp(ovalWidth, 0.05, 1.0) * area.width();
     const double height = std::min(width * ovalAspect, area.height() * 0.9);
     // A centre too near an edge is moved in, so that the whole oval shows.
-    const QPointF centre(std::clamp(area.left() + ovalCenter.x() * area.width(), area.left() + width / 2,
+    const QPointF centre(std::clamp(area.left() + ovalCenterX * area.width(), area.left() + width / 2,
                                     area.right() - width / 2),
-                         std::clamp(area.top() + ovalCenter.y() * area.height(), area.top() + height / 2,
+                         std::clamp(area.top() + ovalTop * area.width() + height / 2, area.top() + height / 2,
                                     area.bottom() - height / 2));
     return QRectF(centre - QPointF(width / 2, height / 2), QSizeF(width, height));
 }

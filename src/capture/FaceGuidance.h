@@ -30,10 +30,14 @@ struct FaceGuidanceSettings {
     static constexpr const char *modeKey = "KelvoCaptureGuidance";
 
     CaptureGuidanceMode mode = CaptureGuidanceMode::on;
-    // The oval, in fractions of the part of the preview frame the screen shows: centre and width;
-    // its height is `ovalAspect` times its width in pixels (at most 0.9 of that part's height).
-    QPointF ovalCenter{0.5, 0.52};
+    // The oval, in fractions of the part of the preview frame the screen shows: the horizontal
+    // place of its centre and its width, and how far its top lies below that part's top (in
+    // fractions of that part's width, so that it keeps its place on screen whether the preview
+    // shows the whole height or only the top); its height is `ovalAspect` times its width in
+    // pixels (at most 0.9 of that part's height).
+    double ovalCenterX = 0.5;
     double ovalWidth = 0.68;
+    double ovalTop = 0.2;
     double ovalAspect = 1.3;
     // Mean brightness (0..255) of the face below which there is too little light.
     double minFaceBrightness = 70;

@@ -233,8 +233,8 @@ void paintComposed(QPainter &painter, QSize frameSize, const QString &name, cons
     // A hand that holds the camera is never quite still.
     const QPointF sway(0.004 * std::sin(pi2 * t / 3.7), 0.003 * std::sin(pi2 * t / 5.3 + 1.0));
     // Where the recorder's oval is on a phone-sized screen: the preview there shows the middle of
-    // the frame's width and its upper part, and the oval sits in the middle of that.
-    constexpr QPointF ovalMiddle(0.5, 0.3);
+    // the frame's width (and its upper part, or all of its height), and the oval hangs from the top.
+    constexpr QPointF ovalMiddle(0.5, 0.335);
     const QPointF middle = ovalMiddle + sway;
     constexpr double rightWidth = 0.32;
     paintWall(painter, frameSize, t);

@@ -184,9 +184,10 @@ TEST(FaceGuidance, TheOvalLiesInsideThePartOfTheFrameTheScreenShows)
         const QRectF pixels(area.x() * frame.width(), area.y() * frame.height(), area.width() * frame.width(),
                             area.height() * frame.height());
         // Any oval setting, an edge-hugging centre too, stays inside.
-        for (const QPointF centre : {QPointF(0.5, 0.5), QPointF(0.05, 0.95)}) {
+        for (const QPointF place : {QPointF(0.5, 0.2), QPointF(0.05, 2.0)}) {
             FaceGuidanceSettings settings;
-            settings.ovalCenter = centre;
+            settings.ovalCenterX = place.x();
+            settings.ovalTop = place.y();
             const QRectF oval = settings.oval(frame, area);
             EXPECT_TRUE(pixels.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(oval))
                 << oval.x() << "," << oval.y() << " " << oval.width() << "x" << oval.height();
