@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The capture guidance's costs, run by hand (best on a core of its own):
-//   QT_QPA_PLATFORM=offscreen taskset -c 1 build/bench/kelvo_guidance_bench
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 build/bench/kelvo_guidance_bench [scenes|time|delay|stall]
+// (no argument: all of them).
 // 1. The analysis of one 640×480 camera frame (upright, as the recorder's preview shows it):
 //    median and 99th percentile, with the whole process held on one core.
 // 2. The delay from a change in the scene (the face arrives, the face leaves) to the new hint on
@@ -44,6 +45,20 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The part of the frame the recorder shows with the development server's configuration on a
+// 390×844 screen: the preview layer covers the screen, its 480 pixels high view shows the top.
+QRectF recorderArea()
+{
+    return FaceGuidanceSettings::visibleArea(QSizeF(480, 640), QRectF(0, 0, 390, 844), QRectF(0, 0, 390, 480));
+}
+
+FaceGuidance recorderGuidance()
+{
+    FaceGuidance guidance{FaceGuidanceSettings{}};
+    guidance.setVisibleArea(recorderArea());
+    return guidance;
+}
+
 void holdOnOneCore()
 {
     cpu_set_t one;
@@ -57,32 +72,48 @@ void holdOnOneCore()
     sched_setaffinity(0, sizeof one, &one);
 }
 
+QString counts(const QMap<QString, int> &hints)
+{
+    QStringList counted;
+    for (auto it = hints.cbegin(); it != hints.cend(); ++it)
+        counted << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+    return counted.join(QLatin1String(", "));
+}
+
 // What the thresholds were chosen on: each scene's face fill (the face's width over the oval's),
 // the face's brightness and that of its surroundings, and the hint, over a second of frames.
 void sceneMeasurements()
 {
-    const FaceGuidance guidance{FaceGuidanceSettings{}};
+    const QRectF oval = FaceGuidanceSettings{}.oval(QSizeF(480, 640), recorderArea());
+    std::printf("oval at (%.0f, %.0f), %.0f x %.0f pixels of the 480x640 frame\n", oval.center().x(), oval.center().y(),
+                oval.width(), oval.height());
     for (const char *scene : {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "empty"}) {
+        FaceGuidance guidance = recorderGuidance();
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
-        double fill = 0, face = 0, around = 0;
+        double fill = 0, face = 0, around = 0, x = 0, y = 0;
         int counted = 0;
-        QString hint;
+        QMap<QString, int> hints;
         for (int i = 0; i < 30; i += 3) {
-            const auto result = guidance.analyse(
-                CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true));
+            const QImage frame =
+                CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true);
+            const auto result = guidance.analyse(frame);
             if (!result)
                 continue;
-            hint = faceHintKey(result->hint);
+            ++hints[faceHintKey(result->hint).mid(11)];
             if (result->faceCenter) {
                 fill += result->faceFill;
                 face += result->faceBrightness;
                 around += result->surroundBrightness;
+                x += result->faceCenter->x() * 480;
+                y += result->faceCenter->y() * 640;
                 ++counted;
             }
         }
         const double n = std::max(1, counted);
-        std::printf("scene %-10s face fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  hint %s\n",
-                    scene, fill / n, face / n, around / n, around > 0 ? face / around : 0.0, qPrintable(hint));
+        std::printf("scene %-10s face at (%3.0f, %3.0f)  fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  "
+                    "hints %s\n",
+                    scene, x / n, y / n, fill / n, face / n, around / n, around > 0 ? face / around : 0.0,
+                    qPrintable(counts(hints)));
     }
 }
 
@@ -90,10 +121,9 @@ void sceneMeasurements()
 // hint each settles on over a second of frames.
 void newUserPictures()
 {
-    const FaceGuidance guidance{FaceGuidanceSettings{}};
     VirtualCamera camera(QStringLiteral("scene:centred"));
     const QSize size(640, 480);
-    const QPointF centre(320, 0.42 * 480);
+    const QPointF centre(320, 0.27 * 480);
     const double middleWidth = 480.0 * 480 / 640;
     struct Trial {
         const char *name;
@@ -125,6 +155,7 @@ void newUserPictures()
          }},
     };
     for (const Trial &trial : trials) {
+        FaceGuidance guidance = recorderGuidance();
         QMap<QString, int> hints;
         for (int i = 0; i < 30; i += 3) {
             const QImage original = camera.frame(size, i);
@@ -140,32 +171,37 @@ void newUserPictures()
             if (result)
                 ++hints[faceHintKey(result->hint)];
         }
-        QStringList counted;
-        for (auto it = hints.cbegin(); it != hints.cend(); ++it)
-            counted << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-        std::printf("new user, %-27s %s\n", trial.name, qPrintable(counted.join(QLatin1String(", "))));
+        std::printf("new user, %-27s %s\n", trial.name, qPrintable(counts(hints)));
     }
 }
 
 void analysisTime()
 {
-    const FaceGuidance guidance{FaceGuidanceSettings{}};
-    for (const char *scene : {"centred", "empty", "two-faces"}) {
+    for (const char *scene : {"centred", "drifting", "empty", "two-faces"}) {
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
         QList<QImage> frames;
-        for (int i = 0; i < 120; ++i)
+        // Every other frame of the camera's 30 a second: the analyser's pace at 15 analyses a second.
+        for (int i = 0; i < 240; i += 2)
             frames.append(CaptureConnection::apply(camera.frame(QSize(640, 480), i), VideoOrientation::portrait, true));
+        FaceGuidance guidance = recorderGuidance();
         guidance.analyse(frames.first()); // loads the cascade
+        guidance.restart();
         std::vector<double> ms;
+        std::vector<double> wholeMs;
         for (const QImage &frame : frames) {
             QElapsedTimer clock;
             clock.start();
             guidance.analyse(frame);
             ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (guidance.searchedWholeFrame())
+                wholeMs.push_back(ms.back());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("analysis of one 640x480 frame, scene %-9s  median %.2f ms  p99 %.2f ms  (goal: median <= 8 ms)\n",
-                    scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]);
+        std::sort(wholeMs.begin(), wholeMs.end());
+        std::printf("analysis of one 640x480 frame, scene %-9s  median %5.2f ms  p99 %5.2f ms  (goal: median <= 8 ms); "
+                    "%3zu of %zu searched the whole frame, median %5.2f ms\n",
+                    scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], wholeMs.size(),
+                    ms.size(), wholeMs.empty() ? 0.0 : wholeMs[wholeMs.size() / 2]);
     }
 }
 
@@ -177,6 +213,7 @@ struct Watch {
     {
         session->setSessionPreset(SessionPreset::vga640x480);
         session->addInput(CaptureDeviceInput::create(CaptureDevice::virtualCamera(CaptureDevicePosition::front, scene)));
+        analyser.setVisibleArea(recorderArea());
         analyser.start(session, VideoOrientation::portrait, true);
     }
     ~Watch()
@@ -256,6 +293,7 @@ void stallAndShare()
         recorder.previewLayer()->setGeometry(view.rect());
         view.show();
         FaceGuidanceAnalyser analyser{FaceGuidanceSettings{}};
+        analyser.setVisibleArea(recorderArea());
         recorder.startPreview();
         if (guiding)
             analyser.start(recorder.sharedCaptureSession(), VideoOrientation::portrait, true);
@@ -298,10 +336,17 @@ int main(int argc, char **argv)
         std::printf("this build has no virtual camera\n");
         return 1;
     }
-    sceneMeasurements();
-    newUserPictures();
-    analysisTime();
-    hintDelay();
-    stallAndShare();
+    const QString part = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto runs = [&](const char *name) { return part.isEmpty() || part == QLatin1String(name); };
+    if (runs("scenes")) {
+        sceneMeasurements();
+        newUserPictures();
+    }
+    if (runs("time"))
+        analysisTime();
+    if (runs("delay"))
+        hintDelay();
+    if (runs("stall"))
+        stallAndShare();
     return 0;
 }

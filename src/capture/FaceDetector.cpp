@@ -60,18 +60,25 @@ struct FaceDetector::Classifier {
         // A read-only view: the caller's grey image is not copied.
         const cv::Mat view(gray.height(), gray.width(), CV_8UC1, const_cast<uchar *>(gray.constBits()),
                            size_t(gray.bytesPerLine()));
-        cv::Mat equalized;
-        cv::equalizeHist(view, equalized);
+        const QRect region = QRectF(search.region.x() * gray.width(), search.region.y() * gray.height(),
+                                    search.region.width() * gray.width(), search.region.height() * gray.height())
+                                 .toAlignedRect()
+                             & QRect(0, 0, gray.width(), gray.height());
+        const int shortSide = std::min(gray.width(), gray.height());
         // Faces smaller than that (by default a tenth of the frame's short side) are noise for a
         // selfie clip.
-        const int smallest = std::max(24, int(std::min(gray.width(), gray.height()) * search.minFace));
+        const int smallest = std::max(24, int(shortSide * search.minFace));
+        const int largest = search.maxFace > 0 ? int(shortSide * search.maxFace) : 0;
+        if (region.width() < smallest || region.height() < smallest || (largest > 0 && largest < smallest))
+            return QList<QRectF>();
+        cv::Mat equalized;
+        cv::equalizeHist(view(cv::Rect(region.x(), region.y(), region.width(), region.height())), equalized);
         std::vector<cv::Rect> found;
         std::vector<int> levels;
         std::vector<double> weights;
         try {
             cascade.detectMultiScale(equalized, found, levels, weights, search.scaleStep, search.minNeighbours, 0,
-                                     cv::Size(smallest, smallest),
-                                     cv::Size(), true);
+                                     cv::Size(smallest, smallest), cv::Size(largest, largest), true);
         } catch (const cv::Exception &exception) {
             if (error)
                 *error = QString::fromStdString(exception.what());
@@ -86,7 +93,7 @@ struct FaceDetector::Classifier {
         for (size_t i = 0; i < found.size(); ++i) {
             if (i < weights.size() && weights[i] < weakestKept)
                 continue;
-            const cv::Rect &rect = found[i];
+            const cv::Rect rect = found[i] + cv::Point(region.x(), region.y());
             boxes.append(QRectF(double(rect.x) / gray.width(), double(rect.y) / gray.height(),
                                 double(rect.width) / gray.width(), double(rect.height) / gray.height()));
         }

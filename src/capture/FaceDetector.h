@@ -45,6 +45,11 @@ public:
         // The smallest face looked for, as a fraction of the searched image's short side (never
         // below the cascade's own 24 pixels).
         double minFace = 0.1;
+        // The largest, likewise; 0: no limit.
+        double maxFace = 0;
+        // The part of the image searched, normalised (the whole image by default); the faces found
+        // are still normalised to the whole image.
+        QRectF region{0, 0, 1, 1};
     };
 
     explicit FaceDetector(std::weak_ptr<FaceDetectorDelegate> delegate, QObject *parent = nullptr);

@@ -136,15 +136,41 @@ FaceGuidanceSettings FaceGuidanceSettings::fromSettings()
     return s;
 }
 
-QRectF FaceGuidanceSettings::oval(QSizeF frameSize) const
+QRectF FaceGuidanceSettings::oval(QSizeF frameSize, const QRectF &visible) const
 {
-    const double width = ovalWidth * frameSize.width();
-    const double height = std::min(width * ovalAspect, frameSize.height() * 0.9);
-    const QPointF centre(ovalCenter.x() * frameSize.width(), ovalCenter.y() * frameSize.height());
+    const QRectF area(visible.x() * frameSize.width(), visible.y() * frameSize.height(),
+                      visible.width() * frameSize.width(), visible.height() * frameSize.height());
+    const double width = std::clamp(ovalWidth, 0.05, 1.0) * area.width();
+    const double height = std::min(width * ovalAspect, area.height() * 0.9);
+    // A centre too near an edge is moved in, so that the whole oval shows.
+    const QPointF centre(std::clamp(area.left() + ovalCenterX * area.width(), area.left() + width / 2,
+                                    area.right() - width / 2),
+                         std::clamp(area.top() + ovalTop * area.width() + height / 2, area.top() + height / 2,
+                                    area.bottom() - height / 2));
     return QRectF(centre - QPointF(width / 2, height / 2), QSizeF(width, height));
 }
 
-FaceGuidance::FaceGuidance(FaceGuidanceSettings settings) : m_settings(settings) {}
+QRectF FaceGuidanceSettings::visibleArea(QSizeF frameSize, const QRectF &preview, const QRectF &shown)
+{
+    if (frameSize.isEmpty() || preview.isEmpty())
+        return wholeFrame();
+    const double scale = std::max(preview.width() / frameSize.width(), preview.height() / frameSize.height());
+    const QRectF drawn(preview.center() - QPointF(frameSize.width() * scale / 2, frameSize.height() * scale / 2),
+                       frameSize * scale);
+    const QRectF seen = drawn & shown;
+    if (seen.isEmpty())
+        return wholeFrame();
+    return QRectF((seen.x() - drawn.x()) / drawn.width(), (seen.y() - drawn.y()) / drawn.height(),
+                  seen.width() / drawn.width(), seen.height() / drawn.height());
+}
+
+FaceGuidance::FaceGuidance(FaceGuidanceSettings settings) : m_settings(settings), m_tracker(guidanceSearch()) {}
+
+void FaceGuidance::setVisibleArea(const QRectF &visible)
+{
+    const QRectF inside = visible & FaceGuidanceSettings::wholeFrame();
+    m_visible = inside.isEmpty() ? FaceGuidanceSettings::wholeFrame() : inside;
+}
 
 FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRectF> &faces,
                                           std::optional<QPointF> previousCenter) const
@@ -172,7 +198,7 @@ FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRect
                                       face.height() * 0.5);
     result.faceBrightness = meanBrightness(gray, middle.toAlignedRect());
     result.surroundBrightness = meanBrightness(gray, ring.toAlignedRect(), face.toAlignedRect());
-    const QRectF oval = m_settings.oval(size);
+    const QRectF oval = m_settings.oval(size, m_visible);
     result.faceFill = face.width() / oval.width();
 
     const bool backlit = result.surroundBrightness > 0
@@ -199,7 +225,7 @@ FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRect
 }
 
 std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, std::optional<QPointF> previousCenter,
-                                                          QString *error) const
+                                                          QString *error)
 {
     // A face that fits the oval is large: a small working copy finds it as surely, many times
     // faster, and the judgement is in fractions of the frame anyway.
@@ -209,7 +235,7 @@ std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, s
         return std::nullopt;
     }
     const QImage gray = searchImage(frame, searchShortSide);
-    const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(gray, guidanceSearch(), error);
+    const std::optional<QList<QRectF>> faces = m_tracker.find(gray, error);
     if (!faces)
         return std::nullopt;
     return assess(gray, *faces, previousCenter);

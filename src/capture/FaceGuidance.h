@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "capture/FaceTracker.h"
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -28,10 +30,14 @@ struct FaceGuidanceSettings {
     static constexpr const char *modeKey = "KelvoCaptureGuidance";
 
     CaptureGuidanceMode mode = CaptureGuidanceMode::on;
-    // The oval, in fractions of the preview frame: centre and width; its height is
-    // `ovalAspect` times its width in pixels.
-    QPointF ovalCenter{0.5, 0.45};
-    double ovalWidth = 0.56;
+    // The oval, in fractions of the part of the preview frame the screen shows: the horizontal
+    // place of its centre and its width, and how far its top lies below that part's top (in
+    // fractions of that part's width, so that it keeps its place on screen whether the preview
+    // shows the whole height or only the top); its height is `ovalAspect` times its width in
+    // pixels (at most 0.9 of that part's height).
+    double ovalCenterX = 0.5;
+    double ovalWidth = 0.68;
+    double ovalTop = 0.2;
     double ovalAspect = 1.3;
     // Mean brightness (0..255) of the face below which there is too little light.
     double minFaceBrightness = 70;
@@ -53,12 +59,20 @@ struct FaceGuidanceSettings {
     int maxAnalysesPerSecond = 15;
 
     static FaceGuidanceSettings fromSettings();
-    // The oval in pixels of a frame of `frameSize`.
-    QRectF oval(QSizeF frameSize) const;
+    // The oval in pixels of a frame of `frameSize` of which the screen shows `visible` (normalised
+    // to the frame, as visibleArea gives it); always inside `visible`.
+    QRectF oval(QSizeF frameSize, const QRectF &visible = wholeFrame()) const;
+
+    static constexpr QRectF wholeFrame() { return QRectF(0, 0, 1, 1); }
+    // The part of a frame of `frameSize` that the screen shows when the frame fills `preview`
+    // (scaled to cover it, centred, as the preview layer draws it) and only `shown` of `preview` is
+    // visible (a smaller view clips it): normalised to the frame; the whole frame when nothing fits.
+    static QRectF visibleArea(QSizeF frameSize, const QRectF &preview, const QRectF &shown);
 };
 
 // One look at a preview frame: the faces the detector found (normalised rectangles) judged
-// against the oval, the light and the face's previous place.
+// against the oval, the light and the face's previous place. analyse() follows the face from one
+// frame of a camera to the next (see FaceTracker): one FaceGuidance per camera and thread.
 class FaceGuidance {
 public:
     struct Result {
@@ -73,16 +87,26 @@ public:
     explicit FaceGuidance(FaceGuidanceSettings settings = FaceGuidanceSettings::fromSettings());
     const FaceGuidanceSettings &settings() const { return m_settings; }
 
+    // The part of the frame the person sees (normalised): the oval is placed inside it.
+    void setVisibleArea(const QRectF &visible);
+    QRectF visibleArea() const { return m_visible; }
+
     // Judges `frame` with the faces found in it; `previousCenter` is the face's centre at the last
     // analysis (none: no motion is judged).
     Result assess(const QImage &frame, const QList<QRectF> &faces,
                   std::optional<QPointF> previousCenter = std::nullopt) const;
     // Runs the face detector on `frame` first; nothing when the detector cannot run.
     std::optional<Result> analyse(const QImage &frame, std::optional<QPointF> previousCenter = std::nullopt,
-                                  QString *error = nullptr) const;
+                                  QString *error = nullptr);
+    // The next frame comes from another camera, or after a pause: the face is looked for anew.
+    void restart() { m_tracker.reset(); }
+    // Whether the last analysis searched the whole frame (and not only around the face).
+    bool searchedWholeFrame() const { return m_tracker.lastSearchWasWhole(); }
 
 private:
     FaceGuidanceSettings m_settings;
+    FaceTracker m_tracker;
+    QRectF m_visible = FaceGuidanceSettings::wholeFrame();
 };
 
 } // namespace kelvo

@@ -43,6 +43,18 @@ FaceGuidanceAnalyser::~FaceGuidanceAnalyser()
     stop();
 }
 
+void FaceGuidanceAnalyser::setVisibleArea(const QRectF &visible)
+{
+    const std::lock_guard lock(m_visibleLock);
+    m_visible = visible;
+}
+
+QRectF FaceGuidanceAnalyser::visibleArea() const
+{
+    const std::lock_guard lock(m_visibleLock);
+    return m_visible;
+}
+
 void FaceGuidanceAnalyser::start(const std::shared_ptr<CaptureSession> &session, VideoOrientation orientation,
                                  bool mirrored)
 {
@@ -54,6 +66,7 @@ void FaceGuidanceAnalyser::start(const std::shared_ptr<CaptureSession> &session,
     m_sink->connection.setVideoOrientation(orientation);
     m_sink->connection.setVideoMirrored(mirrored);
     m_session->addPreview(m_sink);
+    m_guidance.restart();
     m_running = true;
     m_thread = std::thread([this] { run(); });
 }
@@ -86,6 +99,7 @@ void FaceGuidanceAnalyser::run()
             continue;
         }
         lastFrame = number;
+        m_guidance.setVisibleArea(visibleArea());
         QString error;
         const std::optional<FaceGuidance::Result> result = m_guidance.analyse(frame, previousCentre, &error);
         if (!result) {

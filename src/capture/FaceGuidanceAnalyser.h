@@ -47,6 +47,11 @@ public:
 
     const FaceGuidanceSettings &settings() const { return m_guidance.settings(); }
 
+    // The part of the frame the screen shows (normalised), where the oval is: from any thread,
+    // taken up by the next analysis.
+    void setVisibleArea(const QRectF &visible);
+    QRectF visibleArea() const;
+
     // Starts watching `session`'s frames, turned and mirrored as given; stop() or destruction ends it.
     void start(const std::shared_ptr<CaptureSession> &session, VideoOrientation orientation, bool mirrored);
     void stop();
@@ -68,7 +73,9 @@ signals:
 private:
     void run();
 
-    FaceGuidance m_guidance;
+    FaceGuidance m_guidance; // used by the analysing thread only
+    mutable std::mutex m_visibleLock;
+    QRectF m_visible = FaceGuidanceSettings::wholeFrame();
     std::shared_ptr<PreviewSink> m_sink;
     std::shared_ptr<CaptureSession> m_session;
     std::thread m_thread;

@@ -232,27 +232,38 @@ void paintComposed(QPainter &painter, QSize frameSize, const QString &name, cons
     const double pi2 = 2 * std::numbers::pi;
     // A hand that holds the camera is never quite still.
     const QPointF sway(0.004 * std::sin(pi2 * t / 3.7), 0.003 * std::sin(pi2 * t / 5.3 + 1.0));
-    const QPointF middle = QPointF(0.5, 0.42) + sway;
-    constexpr double rightWidth = 0.42;
+    // Where the recorder's oval is on a phone-sized screen: the preview there shows the middle of
+    // the frame's width (and its upper part, or all of its height), and the oval hangs from the top.
+    constexpr QPointF ovalMiddle(0.5, 0.335);
+    const QPointF middle = ovalMiddle + sway;
+    constexpr double rightWidth = 0.32;
     paintWall(painter, frameSize, t);
     if (name == QLatin1String("centred")) {
         paintFace(painter, frameSize, portrait, middle, rightWidth);
     } else if (name == QLatin1String("far")) {
-        paintFace(painter, frameSize, portrait, middle, 0.16);
+        // Only the head and shoulders: the badges and the helmet of the picture are face-like
+        // enough, at this size, for the cascade to take them for a second face.
+        constexpr double farWidth = 0.16;
+        const double middleWidth = double(frameSize.height()) * frameSize.height() / frameSize.width();
+        const QPointF centre((frameSize.width() - middleWidth) / 2 + ovalMiddle.x() * middleWidth,
+                             ovalMiddle.y() * frameSize.height());
+        const double side = farWidth * middleWidth;
+        painter.save();
+        painter.setClipRect(QRectF(centre - QPointF(1.3 * side, 1.3 * side), QSizeF(2.6 * side, 3.0 * side)));
+        paintFace(painter, frameSize, portrait, middle, farWidth);
+        painter.restore();
     } else if (name == QLatin1String("close")) {
-        paintFace(painter, frameSize, portrait, middle, 0.62);
+        paintFace(painter, frameSize, portrait, middle, 0.6);
     } else if (name == QLatin1String("off-centre")) {
-        paintFace(painter, frameSize, portrait, QPointF(0.22, 0.3) + sway, rightWidth * 0.85);
+        paintFace(painter, frameSize, portrait, QPointF(0.34, 0.2) + sway, rightWidth * 0.85);
     } else if (name == QLatin1String("two-faces")) {
-        const QRect frame(QPoint(0, 0), frameSize);
         painter.save();
         painter.setClipRect(QRect(0, 0, frameSize.width() / 2, frameSize.height()));
-        paintFace(painter, frameSize, portrait, QPointF(0.2, 0.42) + sway, 0.3);
+        paintFace(painter, frameSize, portrait, QPointF(0.33, 0.27) + sway, 0.24);
         painter.setClipRect(QRect(frameSize.width() / 2, 0, frameSize.width() - frameSize.width() / 2,
                                   frameSize.height()));
-        paintFace(painter, frameSize, portrait, QPointF(0.8, 0.45) + sway, 0.3);
+        paintFace(painter, frameSize, portrait, QPointF(0.67, 0.29) + sway, 0.24);
         painter.restore();
-        Q_UNUSED(frame)
     } else if (name == QLatin1String("dark")) {
         paintFace(painter, frameSize, portrait, middle, rightWidth);
         painter.fillRect(QRect(QPoint(0, 0), frameSize), QColor(0, 0, 0, 215));
@@ -266,7 +277,7 @@ void paintComposed(QPainter &painter, QSize frameSize, const QString &name, cons
         QPainterPath window;
         window.addRect(QRectF(QPointF(0, 0), QSizeF(frameSize)));
         QPainterPath head;
-        head.addEllipse(centre, rightWidth * middleWidth * 0.75, rightWidth * middleWidth * 1.0);
+        head.addEllipse(centre, rightWidth * middleWidth * 0.8, rightWidth * middleWidth * 1.05);
         painter.fillPath(window.subtracted(head), QColor(250, 250, 245));
     } else if (name == QLatin1String("arrives")) {
         if (t >= 2.0)
@@ -276,7 +287,8 @@ void paintComposed(QPainter &painter, QSize frameSize, const QString &name, cons
             paintFace(painter, frameSize, portrait, middle, rightWidth);
     } else if (name == QLatin1String("drifting")) {
         // Side to side, in and out of the oval, once every three seconds.
-        paintFace(painter, frameSize, portrait, QPointF(0.5 + 0.32 * std::sin(pi2 * t / 3.0), 0.42), rightWidth);
+        paintFace(painter, frameSize, portrait, QPointF(0.5 + 0.25 * std::sin(pi2 * t / 3.0), ovalMiddle.y()),
+                  rightWidth);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "capture/VirtualCamera.h"
 #include "TestSupport.h"
 
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,20 @@ QImage previewFrame(VirtualCamera &camera, qint64 index)
 FaceGuidanceSettings defaults()
 {
     return FaceGuidanceSettings{};
+}
+
+// The part of the frame the recorder shows with the development server's configuration on a
+// 390×844 screen: the preview layer covers the screen, and its 480 pixels high view shows the top.
+QRectF recorderArea()
+{
+    return FaceGuidanceSettings::visibleArea(QSizeF(480, 640), QRectF(0, 0, 390, 844), QRectF(0, 0, 390, 480));
+}
+
+FaceGuidance recorderGuidance()
+{
+    FaceGuidance guidance(defaults());
+    guidance.setVisibleArea(recorderArea());
+    return guidance;
 }
 
 } // namespace
@@ -54,8 +69,9 @@ TEST(FaceGuidance, EachSceneGivesItsHint)
         {"leaves", {0, 30, 55}, FaceHint::ready},
         {"leaves", {65, 90, 120}, FaceHint::noFace},
     };
-    const FaceGuidance guidance(defaults());
     for (const Case &c : cases) {
+        // Each scene from a fresh start: a whole search first, then searches around the face.
+        FaceGuidance guidance = recorderGuidance();
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(c.scene));
         ASSERT_TRUE(camera.isValid()) << c.scene;
         for (const qint64 index : c.frames) {
@@ -73,7 +89,7 @@ TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
     if (!CaptureDevice::hasVirtualCamera())
         GTEST_SKIP() << "this build has no virtual camera";
     VirtualCamera camera(QStringLiteral("scene:drifting"));
-    const FaceGuidance guidance(defaults());
+    FaceGuidance guidance = recorderGuidance();
     QSet<QString> hints;
     std::optional<QPointF> previous;
     // Ten analyses a second over one three-second sweep and more.
@@ -85,6 +101,118 @@ TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
     }
     EXPECT_TRUE(hints.contains(QStringLiteral("FACE_GUIDE_HOLD_STILL"))) << hints.values().join(u' ').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("FACE_GUIDE_CENTER"))) << hints.values().join(u' ').toStdString();
+}
+
+// Between two searches of the whole frame the guidance looks only around the face it follows: a
+// second face that comes in elsewhere is found by the next whole search, and from then on every
+// analysis says so, until it is gone.
+TEST(FaceGuidance, ASecondFaceThatComesInIsSeenAtTheNextWholeSearch)
+{
+    if (!CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    VirtualCamera camera(QStringLiteral("scene:centred"));
+    FaceGuidance guidance = recorderGuidance();
+    std::optional<QPointF> previous;
+    int local = 0;
+    for (qint64 index = 0; index < 12; index += 2) {
+        const auto result = guidance.analyse(previewFrame(camera, index), previous);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(faceHintKey(result->hint), faceHintKey(FaceHint::ready)) << index;
+        previous = result->faceCenter;
+        local += guidance.searchedWholeFrame() ? 0 : 1;
+    }
+    EXPECT_GE(local, 3); // the face is followed, not searched for each time
+    // A second person, at the frame's lower left (a copy of the face, smaller), far from the first.
+    const auto withSecond = [&](qint64 index) {
+        QImage frame = previewFrame(camera, index);
+        const QImage face = frame.copy(QRect(130, 50, 220, 260));
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(10, 400, 165, 195), face);
+        return frame;
+    };
+    QStringList hints;
+    for (qint64 index = 12; index < 40; index += 2) {
+        const auto result = guidance.analyse(withSecond(index), previous);
+        ASSERT_TRUE(result);
+        previous = result->faceCenter;
+        hints << faceHintKey(result->hint).mid(11);
+    }
+    // Seen within three analyses (a fifth of a second at 15 a second), then every time.
+    const int first = int(hints.indexOf(QStringLiteral("MANY_FACES")));
+    EXPECT_TRUE(first >= 0 && first < 3) << hints.join(u' ').toStdString();
+    EXPECT_EQ(hints.mid(std::max(first, 0)).count(QStringLiteral("MANY_FACES")), hints.size() - std::max(first, 0))
+        << hints.join(u' ').toStdString();
+    // The second person leaves: one face again, followed again.
+    const auto result = guidance.analyse(previewFrame(camera, 40), previous);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(faceHintKey(result->hint), faceHintKey(FaceHint::ready));
+}
+
+// The oval goes where the screen shows the frame: a preview view smaller than the layer it holds
+// cuts the frame off, and the oval (and the face judged against it) stays inside what is left.
+TEST(FaceGuidance, TheOvalLiesInsideThePartOfTheFrameTheScreenShows)
+{
+    const QSizeF frame(480, 640);
+    struct Case {
+        const char *name;
+        QRectF preview;
+        QRectF shown;
+        QRectF area; // expected, normalised
+    };
+    const Case cases[] = {
+        // A 3:4 frame on a 3:4 view: all of it.
+        {"fits", QRectF(0, 0, 300, 400), QRectF(0, 0, 300, 400), QRectF(0, 0, 1, 1)},
+        // A tall screen shows the middle of the width.
+        {"tall", QRectF(0, 0, 390, 844), QRectF(0, 0, 390, 844), QRectF(0.1920, 0, 0.6161, 1)},
+        // The recorder with a 480 pixels high preview view: the top of that.
+        {"clipped", QRectF(0, 0, 390, 844), QRectF(0, 0, 390, 480), QRectF(0.1920, 0, 0.6161, 0.5687)},
+        // A view further down the screen shows the lower part.
+        {"lower", QRectF(0, 0, 390, 844), QRectF(0, 500, 390, 344), QRectF(0.1920, 0.5924, 0.6161, 0.4076)},
+        // A wide view on a layer of its own size: the middle of the height.
+        {"wide", QRectF(0, 0, 640, 240), QRectF(0, 0, 640, 240), QRectF(0, 0.3594, 1, 0.2813)},
+        // Nothing of the preview shows: the whole frame, never an empty area.
+        {"hidden", QRectF(0, 0, 390, 844), QRectF(600, 0, 100, 100), QRectF(0, 0, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area = FaceGuidanceSettings::visibleArea(frame, c.preview, c.shown);
+        EXPECT_NEAR(area.x(), c.area.x(), 1e-3);
+        EXPECT_NEAR(area.y(), c.area.y(), 1e-3);
+        EXPECT_NEAR(area.width(), c.area.width(), 1e-3);
+        EXPECT_NEAR(area.height(), c.area.height(), 1e-3);
+        const QRectF pixels(area.x() * frame.width(), area.y() * frame.height(), area.width() * frame.width(),
+                            area.height() * frame.height());
+        // Any oval setting, an edge-hugging centre too, stays inside.
+        for (const QPointF place : {QPointF(0.5, 0.2), QPointF(0.05, 2.0)}) {
+            FaceGuidanceSettings settings;
+            settings.ovalCenterX = place.x();
+            settings.ovalTop = place.y();
+            const QRectF oval = settings.oval(frame, area);
+            EXPECT_TRUE(pixels.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(oval))
+                << oval.x() << "," << oval.y() << " " << oval.width() << "x" << oval.height();
+            EXPECT_GT(oval.width(), pixels.width() * 0.3);
+        }
+    }
+}
+
+// A face judged ready against the whole frame's oval is judged against the visible part's oval
+// once the screen shows less.
+TEST(FaceGuidance, TheFaceIsJudgedAgainstTheOvalThePersonSees)
+{
+    const QImage frame = [] {
+        QImage image(480, 640, QImage::Format_Grayscale8);
+        image.fill(160);
+        return image;
+    }();
+    FaceGuidance guidance(defaults());
+    const QRectF whole = guidance.settings().oval(frame.size());
+    const QRectF face(whole.x() / 480 + whole.width() / 480 * 0.15, whole.center().y() / 640 - 0.1,
+                      whole.width() / 480 * 0.7, 0.2);
+    EXPECT_EQ(faceHintKey(guidance.assess(frame, {face}).hint), faceHintKey(FaceHint::ready));
+    // The visible part is narrower: the same face is now too large for its oval.
+    guidance.setVisibleArea(recorderArea());
+    EXPECT_EQ(faceHintKey(guidance.assess(frame, {face}).hint), faceHintKey(FaceHint::moveBack));
 }
 
 TEST(FaceGuidance, UnknownScenesAreRefusedWithTheirNames)
@@ -123,6 +251,7 @@ TEST(FaceGuidanceAnalyser, FollowsTheNewestFrameOffTheGuiThread)
     ASSERT_TRUE(input);
     session->addInput(input);
     FaceGuidanceAnalyser analyser(defaults());
+    analyser.setVisibleArea(recorderArea());
     QList<FaceHint> shown;
     int analysed = 0;
     QObject::connect(&analyser, &FaceGuidanceAnalyser::hintChanged, [&](FaceHint hint) { shown.append(hint); });

@@ -111,6 +111,28 @@ TEST_F(CaptureGuidance, EachSceneGivesItsHintAndOnlyAWellPlacedFaceMayStart)
     }
 }
 
+// The preview view (480 pixels high with the development server's configuration) shows only the
+// top of the camera's picture: the oval and its hint lie inside that, and the analyser judges the
+// face against that same oval.
+TEST_F(CaptureGuidance, TheOvalAndItsHintLieInsideTheVisiblePreview)
+{
+    showRecorder(QStringLiteral("centred"));
+    ASSERT_TRUE(waitUntil([&] { return shownKey() == QLatin1String("FACE_GUIDE_READY"); }, 8s));
+    RecorderGuidance *guidance = recorder()->guidance();
+    ASSERT_NE(guidance, nullptr);
+    EXPECT_EQ(guideClipping(host.get()).toStdString(), "");
+    const QRectF seen = guidance->overlay()->visibleArea();
+    EXPECT_LT(seen.height(), 0.9); // the preview view cuts the picture off
+    EXPECT_EQ(guidance->visibleArea(), seen);
+    // A window resized keeps them inside.
+    host->resize(420, 760);
+    spin(300ms);
+    EXPECT_EQ(guideClipping(host.get()).toStdString(), "");
+    EXPECT_EQ(guidance->visibleArea(), guidance->overlay()->visibleArea());
+    EXPECT_NE(guidance->visibleArea(), seen);
+    closeRecorder();
+}
+
 TEST_F(CaptureGuidance, TheStartWaitsForReadyToHoldASecond)
 {
     showRecorder(QStringLiteral("arrives"));

@@ -2,6 +2,7 @@
 #include "FlowTestSupport.h"
 
 #include "core/MainQueue.h"
+#include "flow/recorder/FaceGuideOverlay.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/ViewController.h"
@@ -157,6 +158,36 @@ void FlowTest::registerAndReachSignature()
 {
     start();
     ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+}
+
+QRect shownIn(const QWidget *window, const QWidget *widget)
+{
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return shown & window->rect();
+}
+
+QString guideClipping(const QWidget *window)
+{
+    const auto *overlay = window->findChild<FaceGuideOverlay *>(QStringLiteral("faceGuideOverlay"));
+    const auto *preview = window->findChild<QWidget *>(QStringLiteral("previewView"));
+    if (!overlay || !preview)
+        return QStringLiteral("no oval or no preview");
+    const QRectF shown = shownIn(window, preview);
+    const auto describe = [](const QRectF &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList cut;
+    // The oval's line lies half outside its rectangle.
+    const QRectF oval = overlay->ovalRect().translated(overlay->mapTo(window, QPoint(0, 0))).adjusted(-3, -3, 3, 3);
+    if (!shown.contains(oval))
+        cut << QStringLiteral("the oval %1 outside the preview's %2").arg(describe(oval), describe(shown));
+    const QLabel *label = overlay->hintLabel();
+    const QRectF hint(label->mapTo(window, QPoint(0, 0)), label->size());
+    if (!label->isVisible() || !shown.contains(hint))
+        cut << QStringLiteral("the hint %1 outside the preview's %2").arg(describe(hint), describe(shown));
+    return cut.join(QLatin1String("; "));
 }
 
 } // namespace kelvo::test

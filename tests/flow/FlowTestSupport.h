@@ -110,4 +110,10 @@ protected:
     std::shared_ptr<FlowDelegate> delegate;
 };
 
+// What of `widget` shows in `window`: its rectangle cut by each parent's, in the window's coordinates.
+QRect shownIn(const QWidget *window, const QWidget *widget);
+// What of the recorder's oval and hint falls outside the part of the preview that shows in
+// `window` (nothing when both show whole).
+QString guideClipping(const QWidget *window);
+
 } // namespace kelvo::test

@@ -152,6 +152,7 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
             recorder->guidance()->overlay()->setHint(hint);
             const QString name = faceHintKey(hint).mid(11).toLower().replace(u'_', u'-');
             save(QStringLiteral("recorder-hint-") + name, 200ms);
+            EXPECT_EQ(guideClipping(host.get()).toStdString(), "") << name.toStdString();
         }
         server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000;
         ASSERT_TRUE(click(QStringLiteral("startBtn")));

@@ -60,13 +60,29 @@ void FaceGuideOverlay::setFrameSize(QSize frameSize)
     update();
 }
 
+void FaceGuideOverlay::setPreviewRect(const QRectF &preview)
+{
+    if (m_preview == preview)
+        return;
+    m_preview = preview;
+    placeLabel();
+    update();
+}
+
+QRectF FaceGuideOverlay::visibleArea() const
+{
+    return FaceGuidanceSettings::visibleArea(m_frameSize, m_preview.value_or(QRectF(rect())), QRectF(rect()));
+}
+
 QRectF FaceGuideOverlay::ovalRect() const
 {
-    // The preview scales the frame to cover this widget and centres it; the oval goes with it.
+    // The preview scales the frame to cover its rectangle and centres it; the oval goes with it,
+    // inside the part of the frame that shows here.
     const QSizeF frame(m_frameSize);
-    const double scale = std::max(width() / frame.width(), height() / frame.height());
-    const QPointF origin((width() - frame.width() * scale) / 2, (height() - frame.height() * scale) / 2);
-    const QRectF oval = m_settings.oval(frame);
+    const QRectF preview = m_preview.value_or(QRectF(rect()));
+    const double scale = std::max(preview.width() / frame.width(), preview.height() / frame.height());
+    const QPointF origin = preview.center() - QPointF(frame.width() * scale / 2, frame.height() * scale / 2);
+    const QRectF oval = m_settings.oval(frame, visibleArea());
     return QRectF(origin + oval.topLeft() * scale, oval.size() * scale);
 }
 
@@ -103,10 +119,8 @@ void FaceGuideOverlay::placeLabel()
     const int wanted = std::min(available, m_label->sizeHint().width());
     const int labelHeight = m_label->heightForWidth(wanted) > 0 ? m_label->heightForWidth(wanted)
                                                                 : m_label->sizeHint().height();
-    // Under the oval, inside what the preview shows (a preview smaller than the screen clips this
-    // widget at its own edge).
-    const int visible = parentWidget() ? std::min(height(), parentWidget()->height() - y()) : height();
-    const int top = std::min(int(oval.bottom() + 12), std::max(0, visible - labelHeight - 8));
+    // Under the oval, inside this widget (the visible preview).
+    const int top = std::min(int(oval.bottom() + 12), std::max(0, height() - labelHeight - 8));
     m_label->setGeometry((width() - wanted) / 2, top, wanted, labelHeight);
 }
 

@@ -7,12 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 
-
+#include <optional>
 
 namespace kelvo {
 
 // The recorder's marked frame: an oval over the camera preview where a face of the right size
-// belongs, and beneath it a label with the current hint. The oval is neutral until the face is
+// belongs, and beneath it a label with the current hint. The widget covers the part of the
+// preview that is visible on screen, and both stay inside it. The oval is neutral until the face is
 // ready, then in the theme's accent colour; the label always says the same in words, and each
 // new hint is announced to assistive technology. The label (faceGuideLbl) carries the hint's key
 // as its property "hintKey". It lets every click through to what is under it.
@@ -22,9 +23,14 @@ public:
     explicit FaceGuideOverlay(FaceGuidanceSettings settings, QWidget *parent = nullptr);
 
     // The size of the frames the preview shows (and the guidance judges): the oval is placed on
-    // them as the preview fills this widget with them (aspect fill).
+    // them as the preview fills its rectangle with them (aspect fill).
     void setFrameSize(QSize frameSize);
     QSize frameSize() const { return m_frameSize; }
+    // The preview's rectangle in this widget's coordinates (by default this widget's own): the
+    // preview may be larger than the part of it this widget covers.
+    void setPreviewRect(const QRectF &preview);
+    // The part of the frame this widget covers, normalised to the frame: where the oval goes.
+    QRectF visibleArea() const;
 
     void setHint(FaceHint hint);
     FaceHint hint() const { return m_hint; }
@@ -43,6 +49,7 @@ private:
 
     FaceGuidanceSettings m_settings;
     QSize m_frameSize{480, 640};
+    std::optional<QRectF> m_preview;
     FaceHint m_hint = FaceHint::noFace;
     bool m_hasHint = false;
     QPointer<QLabel> m_label;

@@ -45,8 +45,10 @@ RecorderGuidance::RecorderGuidance(FaceGuidanceSettings settings, QWidget *previ
     connect(m_analyser, &FaceGuidanceAnalyser::hintChanged, this, &RecorderGuidance::onHint);
     connect(m_analyser, &FaceGuidanceAnalyser::analysed, this, &RecorderGuidance::onAnalysed);
     connect(m_analyser, &FaceGuidanceAnalyser::frameSizeSeen, this, [this](QSize size) {
-        if (m_overlay)
+        if (m_overlay && size != m_overlay->frameSize()) {
             m_overlay->setFrameSize(size);
+            updateVisibleArea();
+        }
     });
     connect(m_analyser, &FaceGuidanceAnalyser::failed, this, [this](const QString &reason) {
         qCWarning(kelvoLog).noquote() << "Capture guidance is off:" << reason;
@@ -86,12 +88,28 @@ void RecorderGuidance::setRecording(bool recording)
     m_lostSince = -1;
 }
 
-void RecorderGuidance::setGeometry(const QRect &rect)
+void RecorderGuidance::setGeometry(const QRect &preview, const QRect &shown)
 {
     if (!m_overlay)
         return;
-    m_overlay->setGeometry(rect);
+    // The overlay covers only what shows, so that the oval and the hint beneath it are never cut off.
+    const QRect visible = shown & preview;
+    m_overlay->setGeometry(visible.isEmpty() ? preview : visible);
+    m_overlay->setPreviewRect(QRectF(preview.translated(-m_overlay->pos())));
     m_overlay->raise();
+    updateVisibleArea();
+}
+
+QRectF RecorderGuidance::visibleArea() const
+{
+    return m_analyser->visibleArea();
+}
+
+void RecorderGuidance::updateVisibleArea()
+{
+    // The analyser judges the face against the oval the person sees.
+    if (m_overlay)
+        m_analyser->setVisibleArea(m_overlay->visibleArea());
 }
 
 void RecorderGuidance::setAllowed(bool allowed)

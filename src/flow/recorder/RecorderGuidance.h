@@ -34,8 +34,11 @@ public:
     bool startAllowed() const;
     // A recording runs (the face is watched) or not.
     void setRecording(bool recording);
-    // Covers the preview layer's area; call after each layout.
-    void setGeometry(const QRect &rect);
+    // Places the oval over the preview layer (`preview`, in the coordinates of the view that holds
+    // the overlay) inside `shown`, the part of it visible on screen; call after each layout.
+    void setGeometry(const QRect &preview, const QRect &shown);
+    // The part of the frame visible on screen (normalised), where the oval is and the face is judged.
+    QRectF visibleArea() const;
 
 signals:
     void startAllowedChanged(bool allowed);
@@ -50,6 +53,7 @@ private:
     void onAnalysed(FaceHint hint, qint64 timeUs);
     void setAllowed(bool allowed);
     void show(FaceHint hint);
+    void updateVisibleArea();
 
     FaceGuidanceSettings m_settings;
     QPointer<FaceGuideOverlay> m_overlay;

@@ -145,8 +145,12 @@ void RecorderVC::viewDidLayoutSubviews()
         previewView->addSublayer(layer);
     if (layer)
         layer->setGeometry(root->rect());
-    if (m_guidance && layer)
-        m_guidance->setGeometry(layer->geometry());
+    if (m_guidance && layer) {
+        // The layer covers the screen, but only the part of it inside the preview view (and the
+        // screen) shows: the oval goes there.
+        const QRect screen(previewView->mapFrom(root, QPoint(0, 0)), root->size());
+        m_guidance->setGeometry(layer->geometry(), previewView->rect() & screen);
+    }
 }
 
 VideoRecorder *RecorderVC::videoRecorder()
