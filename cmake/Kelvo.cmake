@@ -11,7 +11,7 @@ endfunction()
 # match: the layers reuse kelvo_core's (hidden visibility, which the precompiled declarations
 # keep), the development server's library reuses kelvo_pch's and the test programs
 # kelvo_test_pch's. gcc drops a precompiled header when a macro it tested is defined differently
-# (QTest tests each QT_*_LIB, and QT_TESTCASE_BUILDDIR differs per test program), hence the short
+# (QTest tests each QT_*_LIB), hence the short
 # list and the small donor libraries that carry no such macro. -Winvalid-pch with -Werror stops
 # the build when a group's flags drift apart. Each file still includes what it uses (KELVO_PCH=OFF
 # checks that). The list is short on purpose: every header in it costs every file about a second.
