@@ -20,7 +20,9 @@
 #include <QAccessible>
 #include <QDir>
 #include <QPointer>
+#include <QTest>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace kelvo::test {
@@ -221,6 +223,32 @@ TEST_F(CaptureGuidance, OfflineThePersonMayRecordAnew)
     NetworkReachabilityManager::simulateReachable(true);
     ASSERT_TRUE(click(QStringLiteral("retryBtn")));
     ASSERT_TRUE(waitUntil([&] { return server().requestsTo(QStringLiteral("/link/liveness")).size() == 1; }, 10s));
+    closeRecorder();
+}
+
+// A recording started while the clip waits for the alert's retry (a tap in the moment before the
+// alert covers the screen) gives that clip up: the retry sends nothing, and only the new clip goes
+// out when its recording ends. Both going out, the second one deleted the first under its transfer.
+TEST_F(CaptureGuidance, ARecordingStartedBeforeTheRetryReplacesTheWaitingClip)
+{
+    server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
+    showRecorder(QStringLiteral("centred"));
+    NetworkReachabilityManager::simulateReachable(false);
+    ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
+    ASSERT_TRUE(click(QStringLiteral("startBtn")));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn"), 15s));
+    ASSERT_TRUE(startEnabled());
+    const QString waiting = recorder()->outputFileURL.value_or(QUrl()).toLocalFile();
+    ASSERT_TRUE(QFileInfo::exists(waiting));
+    QTest::mouseClick(recorder()->startBtn, Qt::LeftButton, Qt::NoModifier, recorder()->startBtn->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return recorder()->startBtn->isCounting(); }, 3s));
+    EXPECT_FALSE(QFileInfo::exists(waiting)) << "the clip given up stayed on disk";
+    NetworkReachabilityManager::simulateReachable(true);
+    ASSERT_TRUE(click(QStringLiteral("retryBtn")));
+    // The new recording (1 s) ends and its clip goes out; nothing else does.
+    ASSERT_TRUE(waitUntil([&] { return server().requestsTo(QStringLiteral("/link/liveness")).size() == 1; }, 15s));
+    spin(1500ms);
+    EXPECT_EQ(server().requestsTo(QStringLiteral("/link/liveness")).size(), 1);
     closeRecorder();
 }
 

@@ -68,6 +68,12 @@ void RecorderVC::awakeFromNib()
             if (!screen)
                 return;
             screen->setStartAvailable(false);
+            // A clip still waiting for the network alert's retry is given up: the new recording
+            // takes its place, and the retry finds nothing to send.
+            if (screen->outputFileURL) {
+                QFile::remove(screen->outputFileURL->toLocalFile());
+                screen->outputFileURL.reset();
+            }
             if (screen->m_guidance)
                 screen->m_guidance->setRecording(true);
             screen->videoRecorder()->startRecording();
@@ -223,9 +229,13 @@ void RecorderVC::showNetworkConnectionError()
     // that clip travels.
     setStartAvailable(true);
     flow::presentNetworkAlert(this, [this] {
+        // The person may have recorded anew meanwhile (the start was theirs while no transfer
+        // ran): that clip goes out when its recording ends, and the old one is gone.
+        if (!outputFileURL || (startBtn && startBtn->isCounting()))
+            return;
         setStartAvailable(false);
         if (viewToPresnter)
-            viewToPresnter->send(outputFileURL.value_or(QUrl()));
+            viewToPresnter->send(*outputFileURL);
     });
 }
 
