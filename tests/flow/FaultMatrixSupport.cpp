@@ -70,6 +70,7 @@ void FaultMatrix::SetUp()
     FlowTest::SetUp();
     LivenessInteractor::retryAttempt = 0;
     CameraPermission::resetScripted();
+    m_platformRequestTimeout = SessionConfiguration::platformRequestTimeout;
     m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     m_previousTmp = qgetenv("TMPDIR");
     // Clips go below the run's temporary directory, where leftBehind() looks, not into the
@@ -82,6 +83,7 @@ void FaultMatrix::SetUp()
 void FaultMatrix::TearDown()
 {
     FlowTest::TearDown();
+    SessionConfiguration::platformRequestTimeout = m_platformRequestTimeout;
     NetworkReachabilityManager::simulateReachable(std::nullopt);
     CameraPermission::resetScripted();
     qunsetenv("KELVO_CAMERA");
@@ -132,6 +134,8 @@ void FaultMatrix::runRow(const MatrixRow &row)
         CameraPermission::setScripted(*row.permission);
     if (row.offlineAtStart)
         NetworkReachabilityManager::simulateReachable(false);
+    if (row.platformRequestTimeout)
+        SessionConfiguration::platformRequestTimeout = *row.platformRequestTimeout;
 
     // Every line of every category, the SDK's and the in-process server's alike.
     ConsoleCapture console{QByteArray()};

@@ -4,6 +4,7 @@
 #include "ConsoleCapture.h"
 #include "FlowTestSupport.h"
 
+#include "api/network/HttpSession.h"
 #include "api/network/NetworkReachabilityManager.h"
 #include "capture/CameraPermission.h"
 #include "i18n/LocalizeStrings.h"
@@ -37,6 +38,8 @@ struct MatrixRow {
     bool unwritableTemp = false;
     // No network from the start: registration meets it first.
     bool offlineAtStart = false;
+    // The platform's request time-out in seconds (60), for requests that have no configured one.
+    std::optional<double> platformRequestTimeout;
     // Runs the development server as a program of its own (which a row may kill), with these
     // arguments besides the port and the served configuration.
     std::optional<QStringList> serverProcess;
@@ -106,6 +109,7 @@ private:
     QByteArray m_previousRuntime;
     QString m_previousDir;
     bool m_hadTmp = false;
+    double m_platformRequestTimeout = 0;
     bool m_hadRuntime = false;
     std::unique_ptr<QProcess> m_serverProcess;
     QString m_top;

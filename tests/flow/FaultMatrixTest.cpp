@@ -162,7 +162,7 @@ QList<MatrixRow> serverRows()
         rows.append(row);
     }
     // A server that stops answering: each request ends at its own deadline (served short here;
-    // registration and the link use the platform's 60 s).
+    // registration has the platform's 60 s, shortened here too, and the link a fixed 60 s).
     const auto silent = [](const QString &name, const QString &path, const char *mode, Exit exit) {
         MatrixRow row;
         row.name = name;
@@ -176,7 +176,9 @@ QList<MatrixRow> serverRows()
         };
         row.exit = exit;
         row.code = Error::Code::TimedOut;
-        row.budget = path == usersPath || path == linkPath ? 90s : 40s;
+        if (path == usersPath)
+            row.platformRequestTimeout = 4;
+        row.budget = path == linkPath ? 90s : 40s;
         return row;
     };
     rows.append(silent(QStringLiteral("SilentServer_Users"), usersPath, "full", Exit::fail));

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace kelvo::test {
 
@@ -178,9 +180,12 @@ void renderEveryLanguage(const QString &childSuite, const QString &dir, const QS
     std::printf("Renders of %s at %gx the text size: %s\n", qPrintable(childSuite), textScale, qPrintable(dir));
     const bool scaled = textScale != 1.0;
     const QString suffix = scaled ? QStringLiteral("-%1x").arg(textScale) : QString();
-    for (const QString &language : {QStringLiteral("fa"), QStringLiteral("en")}) {
-        SCOPED_TRACE(language.toStdString());
-        QProcess child;
+    // One child per language, both at once: most of a child's time goes on waiting for fades and
+    // for the server, so the two share the machine well.
+    const QStringList languages = {QStringLiteral("fa"), QStringLiteral("en")};
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QString &language : languages) {
+        auto child = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(renderLanguageVariable), language);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -189,9 +194,15 @@ void renderEveryLanguage(const QString &childSuite, const QString &dir, const QS
             environment.insert(QString::fromLatin1(renderTextScaleVariable), QString::number(textScale));
         else
             environment.remove(QString::fromLatin1(renderTextScaleVariable));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1.*").arg(childSuite)});
+        child->setProcessEnvironment(environment);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1.*").arg(childSuite)});
+        children.push_back(std::move(child));
+    }
+    for (qsizetype i = 0; i < languages.size(); ++i) {
+        const QString &language = languages[i];
+        QProcess &child = *children[size_t(i)];
+        SCOPED_TRACE(language.toStdString());
         ASSERT_TRUE(child.waitForFinished(timeoutMilliseconds));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
         const QStringList themes = scaled ? QStringList{QStringLiteral("light")}

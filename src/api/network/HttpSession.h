@@ -25,7 +25,11 @@ namespace kelvo {
 // session never lets a whole transfer run longer than HttpSession::longestTransferSeconds (the
 // resource default below is the platform's value as configured, not what a request may take).
 struct SessionConfiguration {
-    double timeoutIntervalForRequest = 60.0;
+    // The platform's own request time-out, which a session has unless it is configured otherwise.
+    // Tests of a silent server shorten it so as not to sit out a whole minute.
+    static inline double platformRequestTimeout = 60.0;
+
+    double timeoutIntervalForRequest = platformRequestTimeout;
     double timeoutIntervalForResource = 7 * 24 * 60 * 60.0;
 
     static SessionConfiguration defaultConfiguration() { return {}; }
