@@ -39,6 +39,9 @@ public:
     static QImage apply(const QImage &cameraFrame, VideoOrientation orientation, bool mirrored);
     // The size of an applied frame for a camera of this size.
     QSize outputSize(QSize cameraSize) const;
+    // A part of a frame, smoothly scaled to `size`. The part is read in place, not copied out
+    // first: at 30 frames a second every copy of a frame counts.
+    static QImage scaledPart(const QImage &frame, const QRect &part, QSize size);
 
 private:
     MediaType m_mediaType;

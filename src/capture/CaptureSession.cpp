@@ -60,7 +60,7 @@ QImage PreviewSink::prepare(const QImage &frame) const
     // Fill: the middle of the frame with the target's proportions, scaled to it.
     const QSize visible = target.scaled(frame.size(), Qt::KeepAspectRatio);
     const QRect middle(QPoint((frame.width() - visible.width()) / 2, (frame.height() - visible.height()) / 2), visible);
-    return frame.copy(middle).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return CaptureConnection::scaledPart(frame, middle, target);
 }
 
 QImage PreviewSink::frame(quint64 *number) const

@@ -22,7 +22,6 @@ extern "C" {
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -167,12 +166,11 @@ private:
 // Sensor noise: every pixel's brightness moves by a few steps, differently in every frame.
 void addNoise(QImage &image, quint32 seed)
 {
-    static const std::array<quint8, 512> clamp = [] {
-        std::array<quint8, 512> table{};
-        for (int i = 0; i < 512; ++i)
-            table[i] = quint8(std::clamp(i - 128, 0, 255));
-        return table;
-    }();
+    // Arithmetic, not a table: each pixel is then one read and one write, which keeps the loop
+    // cheap under the address sanitizer too.
+    const auto channel = [](quint32 pixel, int shift, int delta) {
+        return quint32(std::clamp(int((pixel >> shift) & 0xff) + delta, 0, 255)) << shift;
+    };
     quint32 state = seed | 1u;
     for (int y = 0; y < image.height(); ++y) {
         auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
@@ -181,10 +179,9 @@ void addNoise(QImage &image, quint32 seed)
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            const int delta = int(state % 7) - 3 + 128;
+            const int delta = int(state % 7) - 3;
             const quint32 p = pixel[x];
-            pixel[x] = 0xff000000u | quint32(clamp[((p >> 16) & 0xff) + delta]) << 16
-                       | quint32(clamp[((p >> 8) & 0xff) + delta]) << 8 | clamp[(p & 0xff) + delta];
+            pixel[x] = 0xff000000u | channel(p, 16, delta) | channel(p, 8, delta) | channel(p, 0, delta);
         }
     }
 }

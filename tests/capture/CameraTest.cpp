@@ -212,5 +212,48 @@ TEST(CaptureConnectionTest, TurnsAndMirrorsFramesAsItsSettingsSay)
     }
 }
 
+// The turn and the preview scale a part of each frame where it lies: the result matches scaling a
+// copy of the part, it owns its pixels, and the camera's frame is never written to.
+TEST(CaptureConnectionTest, APartIsScaledAsACopyOfItWouldBeAndTheCamerasFrameStaysAsItWas)
+{
+    QImage frame(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y) % 256));
+    const QImage untouched = frame.copy();
+    struct Case {
+        QRect part;
+        QSize size;
+    };
+    const Case cases[] = {
+        {QRect(10, 0, 36, 48), QSize(48, 64)}, // the portrait turn: up
+        {QRect(3, 5, 50, 30), QSize(20, 12)},  // a preview: down
+        {QRect(7, 9, 20, 10), QSize(20, 10)},  // already the size asked
+        {QRect(50, 40, 30, 30), QSize(8, 8)},  // partly outside the frame
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.part.x());
+        QImage scaled = CaptureConnection::scaledPart(frame, c.part, c.size);
+        const QImage expected =
+            frame.copy(c.part & frame.rect()).scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_EQ(scaled.size(), c.size);
+        EXPECT_EQ(scaled, expected);
+        // Its own pixels: writing to it leaves the frame alone, and it outlives the frame.
+        scaled.fill(Qt::black);
+        EXPECT_EQ(frame, untouched);
+        QImage gone = frame.copy();
+        const QImage kept = CaptureConnection::scaledPart(gone, c.part, c.size);
+        gone = QImage();
+        EXPECT_EQ(kept, expected);
+    }
+    EXPECT_TRUE(CaptureConnection::scaledPart(frame, QRect(70, 0, 5, 5), QSize(5, 5)).isNull());
+    for (const VideoOrientation orientation : {VideoOrientation::landscapeRight, VideoOrientation::portrait,
+                                               VideoOrientation::portraitUpsideDown, VideoOrientation::landscapeLeft}) {
+        const QImage turned = CaptureConnection::apply(frame, orientation, true);
+        EXPECT_NE(turned.constBits(), frame.constBits());
+        EXPECT_EQ(frame, untouched) << int(orientation);
+    }
+}
+
 } // namespace
 } // namespace kelvo
