@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace kelvo {
 
 std::shared_ptr<MovieFileOutput> MovieFileOutput::create()
@@ -111,6 +113,8 @@ void MovieFileOutput::startRecording(const QUrl &outputFileURL, FileOutputRecord
             settings.frameSize = m_connection->outputSize(m_cameraSize);
             settings.averageBitRate = m_settings.averageBitRate;
             settings.profile = m_settings.profileLevel;
+            if (m_maxRecordedDuration.isValid() && m_maxRecordedDuration.seconds() > 0)
+                settings.maxDurationUs = qint64(std::llround(m_maxRecordedDuration.seconds() * 1e6));
             m_writer = std::make_unique<MovieWriter>(settings, captureClock());
             m_outputFileURL = outputFileURL;
             m_delegate = delegate;
@@ -146,6 +150,18 @@ bool MovieFileOutput::abandonRecording()
         MainQueue::post([writer = std::move(writer)] {});
     });
     return true;
+}
+
+void MovieFileOutput::setMaxRecordedDuration(MediaTime duration)
+{
+    std::lock_guard lock(m_mutex);
+    m_maxRecordedDuration = duration;
+}
+
+MediaTime MovieFileOutput::maxRecordedDuration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maxRecordedDuration;
 }
 
 void MovieFileOutput::stopRecording()

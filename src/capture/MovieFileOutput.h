@@ -3,6 +3,7 @@
 
 #include "capture/CaptureConnection.h"
 #include "capture/FileOutputRecordingDelegate.h"
+#include "core/MediaTime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,11 @@ public:
     void setOutputSettings(const VideoSettings &settings, CaptureConnection *connection);
     VideoSettings outputSettings(CaptureConnection *connection) const;
 
+    // The longest clip a recording gives (invalid: no limit). The clip ends there however late
+    // the stop comes: a busy main thread does not make it longer.
+    void setMaxRecordedDuration(MediaTime duration);
+    MediaTime maxRecordedDuration() const;
+
     // Starts writing the frames that arrive from now on into `outputFileURL` (a local file).
     // A recording that cannot start (no session, no connection, already recording, a silent
     // camera) is reported to the delegate at once, with an error.
@@ -88,6 +94,7 @@ private:
     CaptureSession *m_session = nullptr;
     std::unique_ptr<CaptureConnection> m_connection;
     VideoSettings m_settings;
+    MediaTime m_maxRecordedDuration;
     QSize m_cameraSize;
     std::unique_ptr<MovieWriter> m_writer; // while recording
     QUrl m_outputFileURL;

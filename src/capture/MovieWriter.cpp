@@ -14,6 +14,7 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace kelvo {
 
@@ -229,6 +230,8 @@ void MovieWriter::run()
     qint64 next = 0; // the next slot on the timeline
     bool hasPicture = false;
     const auto slotOf = [&](qint64 time) { return qint64(std::llround((time - m_startTime) * framesPerMicrosecond)); };
+    const qint64 slotLimit = m_settings.maxDurationUs > 0 ? slotOf(m_startTime + m_settings.maxDurationUs)
+                                                          : std::numeric_limits<qint64>::max();
     // Encodes the current picture into every slot up to `slot` (exclusive).
     const auto fillTo = [&](qint64 slot) {
         while (healthy && next < slot) {
@@ -254,7 +257,7 @@ void MovieWriter::run()
             }
         }
         if (finishing) {
-            const qint64 last = slotOf(endTime);
+            const qint64 last = std::min(slotOf(endTime), slotLimit);
             if (healthy && !hasPicture) {
                 healthy = false;
                 encoder.error = QStringLiteral("No frame reached the recording");
@@ -270,7 +273,7 @@ void MovieWriter::run()
         {
             std::lock_guard lock(m_mutex);
             // Frames taken after the end do not belong to the clip.
-            if (m_finishing && slot >= slotOf(m_endTime))
+            if ((m_finishing && slot >= slotOf(m_endTime)) || slot >= slotLimit)
                 slot = -1;
         }
         if (healthy && slot >= next) {

@@ -36,6 +36,9 @@ public:
         // one core; bench/kelvo_capture_bench prints both.
         QString preset = QStringLiteral("veryfast");
         int threads = 1;
+        // The clip's longest length in microseconds (0: no limit). A finish that comes later, or
+        // frames taken after it, do not make the clip longer.
+        qint64 maxDurationUs = 0;
     };
     using Completion = std::function<void(const std::optional<QString> &error)>;
 

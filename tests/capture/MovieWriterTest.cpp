@@ -26,11 +26,13 @@ QImage picture(QSize size, int shade)
 }
 
 // Writes `frames` (taken at these times) and ends at `end`; the writer's verdict.
-std::optional<QString> write(const QString &path, QSize size, const QList<std::pair<QSize, qint64>> &frames, qint64 end)
+std::optional<QString> write(const QString &path, QSize size, const QList<std::pair<QSize, qint64>> &frames, qint64 end,
+                             qint64 maxDuration = 0)
 {
     MovieWriter::Settings settings;
     settings.path = path;
     settings.frameSize = size;
+    settings.maxDurationUs = maxDuration;
     std::atomic<bool> done{false};
     std::optional<QString> verdict;
     MovieWriter writer(settings, 0);
@@ -52,8 +54,12 @@ TEST(MovieWriterTest, PlacesFramesOnAThirtyFrameTimelineThatLastsTheRecordedTime
         QList<std::pair<QSize, qint64>> frames;
         qint64 end;
         qint64 expectedFrames;
+        qint64 maxDuration = 0;
     };
     const QSize size(160, 120);
+    QList<std::pair<QSize, qint64>> twoSeconds;
+    for (int i = 0; i < 60; ++i)
+        twoSeconds.append({size, i * second / 30});
     const Case cases[] = {
         {"steady",
          [&] {
@@ -68,17 +74,20 @@ TEST(MovieWriterTest, PlacesFramesOnAThirtyFrameTimelineThatLastsTheRecordedTime
         {"first frame late", {{size, second / 2}}, 2 * second, 60},
         {"frames of another size are scaled", {{QSize(640, 480), 0}, {QSize(33, 17), second / 3}}, second, 30},
         {"a frame after the end is left out", {{size, 0}, {size, 2 * second}}, second, 30},
+        // The longest length holds however late the end comes, and a shorter recording keeps its own.
+        {"a late end stops at the longest length", twoSeconds, 2 * second + second / 10, 45, second * 3 / 2},
+        {"an end before the longest length", twoSeconds, second, 30, second * 3 / 2},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mp4"));
-        const std::optional<QString> error = write(path, size, c.frames, c.end);
+        const std::optional<QString> error = write(path, size, c.frames, c.end, c.maxDuration);
         EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
         const test::MovieProbe probe = test::MovieProbe::read(path);
         ASSERT_TRUE(probe.opened);
         EXPECT_EQ(probe.frameCount, c.expectedFrames);
-        EXPECT_NEAR(probe.durationSeconds, double(c.end) / second, 1.0 / 30);
+        EXPECT_NEAR(probe.durationSeconds, double(c.expectedFrames) / 30, 1.0 / 30);
         EXPECT_EQ(QSize(probe.width, probe.height), size);
     }
 }

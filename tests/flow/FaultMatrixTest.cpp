@@ -6,6 +6,7 @@
 #include "ui/controls/RecorderButton.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLabel>
 
@@ -169,10 +170,19 @@ QList<MatrixRow> serverRows()
         row.mode = QString::fromLatin1(mode);
         row.server = [path](devserver::ServerSettings &settings) {
             settings.scenarios.delaysMs[path] = 600000;
-            QJsonObject deadline{{"connect", 2}, {"read", 2}, {"write", 2}};
-            settings.config[QStringLiteral("httpTimeOutConfig")] =
-                QJsonObject{{"identifyTimeOut", deadline}, {"livenessTimeOut", deadline}, {"uploadTimeOut", deadline}};
-            settings.config[QStringLiteral("socketTimeOut")] = deadline;
+            // Only the silent request's deadline is short: the others keep the served ones, so
+            // that a check slowed down by a busy machine is not taken for silence.
+            const QJsonObject deadline{{"connect", 2}, {"read", 2}, {"write", 2}};
+            const QHash<QString, QString> keys{{identifyPath, QStringLiteral("identifyTimeOut")},
+                                               {checkPath, QStringLiteral("livenessTimeOut")},
+                                               {uploadPath, QStringLiteral("uploadTimeOut")}};
+            if (path == streamPath) {
+                settings.config[QStringLiteral("socketTimeOut")] = deadline;
+            } else if (keys.contains(path)) {
+                QJsonObject http = settings.config[QStringLiteral("httpTimeOutConfig")].toObject();
+                http[keys.value(path)] = deadline;
+                settings.config[QStringLiteral("httpTimeOutConfig")] = http;
+            }
         };
         row.exit = exit;
         row.code = Error::Code::TimedOut;

@@ -76,6 +76,10 @@ void RecorderVC::awakeFromNib()
             }
             if (screen->m_guidance)
                 screen->m_guidance->setRecording(true);
+            // The clip lasts the configured time even when this thread is late to stop it.
+            if (const auto output = screen->videoRecorder()->movieFileOutput())
+                output->setMaxRecordedDuration(
+                    MediaTime{qint64(std::llround(screen->livenessRecordingTime * 1e6)), 1000000});
             screen->videoRecorder()->startRecording();
         };
         startBtn->onFinished = [screen] {
