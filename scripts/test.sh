@@ -34,6 +34,15 @@ cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"
 
 failed=()
+# The AddressSanitizer build waits for no test: it runs beside the stages below at the lowest
+# processor and disk priority, in the time their tests leave the machine idle, and
+# scripts/asan.sh then finds it done (or finishes it, and shows any error).
+asan_build=
+if [ "${KELVO_SKIP_ASAN:-0}" != 1 ]; then
+  cmake --preset asan -B build-asan >/dev/null
+  nice -n 19 ionice -c 3 cmake --build build-asan --parallel "$(nproc)" >build-asan/background-build.log 2>&1 &
+  asan_build=$!
+fi
 export KELVO_FUZZ_SECONDS=${KELVO_FUZZ_SECONDS:-20}
 if [ "$KELVO_FUZZ_SECONDS" != 0 ]; then
   started=$SECONDS
@@ -65,6 +74,9 @@ fi
 echo "tests: $((SECONDS - started)) s"
 
 if [ "${KELVO_SKIP_ASAN:-0}" != 1 ]; then
+  started=$SECONDS
+  wait "$asan_build" || true
+  echo "asan build, the rest of its time in the background: $((SECONDS - started)) s"
   bash scripts/asan.sh || failed+=(asan)
 fi
 
