@@ -80,6 +80,17 @@ protected:
         RecorderVC *screen = recorder();
         return screen && screen->startBtn && screen->startBtn->isEnabled();
     }
+    // Offline, a clip recorded in the upload mode, and the network alert that holds it: the
+    // alert's retry button, or null.
+    QPointer<QWidget> recordOffline()
+    {
+        server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
+        showRecorder(QStringLiteral("centred"));
+        NetworkReachabilityManager::simulateReachable(false);
+        if (!waitUntil([&] { return startEnabled(); }, 10s) || !click(QStringLiteral("startBtn")))
+            return nullptr;
+        return waitForWidget(QStringLiteral("retryBtn"), 15s);
+    }
 };
 
 // Each scene of the virtual camera, through the real screen: the hint it settles on, in words
@@ -208,12 +219,8 @@ TEST_F(CaptureGuidance, AStartWithoutACameraReportsOnce)
 // again when the retry sends the clip.
 TEST_F(CaptureGuidance, OfflineThePersonMayRecordAnew)
 {
-    server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
-    showRecorder(QStringLiteral("centred"));
-    NetworkReachabilityManager::simulateReachable(false);
-    ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
-    ASSERT_TRUE(click(QStringLiteral("startBtn")));
-    const QPointer<QWidget> firstRetry = waitForWidget(QStringLiteral("retryBtn"), 15s);
+    const QPointer<QWidget> firstRetry = recordOffline();
+    ASSERT_TRUE(firstRetry);
     ASSERT_TRUE(click(QStringLiteral("retryBtn"))); // still offline: the alert comes back
     // The first alert's button goes before the second alert's comes: only that one means the retry
     // has run (offline) and ended.
@@ -231,12 +238,7 @@ TEST_F(CaptureGuidance, OfflineThePersonMayRecordAnew)
 // out when its recording ends. Both going out, the second one deleted the first under its transfer.
 TEST_F(CaptureGuidance, ARecordingStartedBeforeTheRetryReplacesTheWaitingClip)
 {
-    server().settings().config[QStringLiteral("recordingMode")] = QStringLiteral("video");
-    showRecorder(QStringLiteral("centred"));
-    NetworkReachabilityManager::simulateReachable(false);
-    ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
-    ASSERT_TRUE(click(QStringLiteral("startBtn")));
-    ASSERT_TRUE(waitForWidget(QStringLiteral("retryBtn"), 15s));
+    ASSERT_TRUE(recordOffline());
     ASSERT_TRUE(startEnabled());
     const QString waiting = recorder()->outputFileURL.value_or(QUrl()).toLocalFile();
     ASSERT_TRUE(QFileInfo::exists(waiting));
