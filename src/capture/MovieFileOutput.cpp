@@ -158,12 +158,6 @@ void MovieFileOutput::setMaxRecordedDuration(MediaTime duration)
     m_maxRecordedDuration = duration;
 }
 
-MediaTime MovieFileOutput::maxRecordedDuration() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_maxRecordedDuration;
-}
-
 void MovieFileOutput::stopRecording()
 {
     std::shared_ptr<MovieWriter> writer;

@@ -64,7 +64,6 @@ public:
     // The longest clip a recording gives (invalid: no limit). The clip ends there however late
     // the stop comes: a busy main thread does not make it longer.
     void setMaxRecordedDuration(MediaTime duration);
-    MediaTime maxRecordedDuration() const;
 
     // Starts writing the frames that arrive from now on into `outputFileURL` (a local file).
     // A recording that cannot start (no session, no connection, already recording, a silent
