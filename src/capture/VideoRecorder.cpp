@@ -221,10 +221,11 @@ void VideoRecorder::startRecording()
     if (!recordingDelegate)
         return;
     // The clip goes into this process's private folder, never where others could read it; when
-    // none can be made, nothing is recorded.
+    // none can be made, nothing is recorded, and the person hears that the camera cannot be used
+    // (the console says why).
     const QString clip = ClipDirectory::createClip();
     if (clip.isEmpty()) {
-        report(QUrl(), CustomError(LocalizeStrings::CommonStrings::unknownError()));
+        report(QUrl(), CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(clip);
