@@ -73,8 +73,8 @@ void FaultMatrix::SetUp()
     m_platformRequestTimeout = SessionConfiguration::platformRequestTimeout;
     m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     m_previousTmp = qgetenv("TMPDIR");
-    // Clips go below the run's temporary directory, where leftBehind() looks, not into the
-    // session's runtime directory.
+    // Clips go below the run's temporary directory, where leftBehind() looks: the run's runtime
+    // directory is that folder too (runRow()).
     m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
@@ -99,6 +99,8 @@ void FaultMatrix::TearDown()
         qunsetenv("TMPDIR");
     if (m_hadRuntime)
         qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 void FaultMatrix::runRow(const MatrixRow &row)
@@ -121,6 +123,7 @@ void FaultMatrix::runRow(const MatrixRow &row)
     m_previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir));
     qputenv("TMPDIR", QFile::encodeName(m_runDir));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runDir));
     if (!row.unwritableTemp) {
         ASSERT_EQ(QDir::tempPath(), QDir(m_runDir).canonicalPath()) << "the temporary directory is read at each use";
     }
