@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,10 +77,10 @@ TEST(ClipDirectoryTest, WithoutARuntimeDirectoryTheRootIsInTheUsersCacheFolderNo
     test::ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
     test::ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
     const QString root = QDir(cache).filePath(QStringLiteral("kelvo-clips"));
-    EXPECT_EQ(ClipDirectory::rootPath(), root);
+    EXPECT_EQ(ClipDirectory::rootPath().toStdString(), root.toStdString());
     const QString clip = ClipDirectory::createClip();
     ASSERT_FALSE(clip.isEmpty());
-    EXPECT_EQ(QFileInfo(QFileInfo(clip).path()).path(), root);
+    EXPECT_EQ(QFileInfo(QFileInfo(clip).path()).path().toStdString(), root.toStdString());
     EXPECT_EQ(modeOf(root), 0700);
     EXPECT_EQ(modeOf(clip), 0600);
     QFile::remove(clip);
@@ -97,6 +98,11 @@ struct RootCase {
     QStringList kept;  // entries of the root that stay after the sweep
     QStringList swept; // entries of the root that the sweep deletes
 };
+
+void PrintTo(const RootCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class ClipRootTest : public ::testing::TestWithParam<RootCase> {};
 
@@ -126,18 +132,18 @@ TEST_P(ClipRootTest, TheSweepNeverReachesOutsideAndAnUnsafeRootIsRefused)
         recorder.setDelegate(&finished);
         if (row.usable) {
             const QString clip = ClipDirectory::createClip();
-            EXPECT_EQ(QFileInfo(QFileInfo(clip).path()).path(), root);
+            EXPECT_EQ(QFileInfo(QFileInfo(clip).path()).path().toStdString(), root.toStdString());
             QFile::remove(clip);
         } else {
             QString error;
-            EXPECT_TRUE(ClipDirectory::createClip(&error).isEmpty());
+            ASSERT_TRUE(ClipDirectory::createClip(&error).isEmpty());
             EXPECT_FALSE(error.isEmpty());
             // The person sees what a camera that cannot be used shows, and may try again or leave.
             recorder.startRecording();
             ASSERT_TRUE(test::waitUntil([&] { return !finished.calls.isEmpty(); }));
             ASSERT_TRUE(finished.calls.first().error);
-            EXPECT_EQ(finished.calls.first().error->localizedDescription(),
-                      LocalizeStrings::CommonStrings::cameraIsNotAvailable());
+            EXPECT_EQ(finished.calls.first().error->localizedDescription().toStdString(),
+                      LocalizeStrings::CommonStrings::cameraIsNotAvailable().toStdString());
             EXPECT_TRUE(finished.calls.first().url.isEmpty());
         }
     }
