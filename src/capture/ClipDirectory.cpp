@@ -130,8 +130,10 @@ Descriptor openRoot(bool create, QString *root, QString *error)
     if (!fd.isOpen()) {
         if (errno == ENOENT && !create)
             return {};
-        if (errno == ELOOP || errno == ENOTDIR)
-            *error = QStringLiteral("%1 is a link or not a folder").arg(*root);
+        if (errno == ELOOP)
+            *error = QStringLiteral("%1 is a link").arg(*root);
+        else if (errno == ENOTDIR)
+            *error = QStringLiteral("%1 is not a folder").arg(*root);
         else
             *error = QStringLiteral("%1 cannot be opened: %2").arg(*root, systemError());
         return {};
