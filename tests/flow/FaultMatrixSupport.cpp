@@ -73,8 +73,11 @@ void FaultMatrix::SetUp()
     m_platformRequestTimeout = SessionConfiguration::platformRequestTimeout;
     m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     m_previousTmp = qgetenv("TMPDIR");
-    // Clips go below the run's temporary directory, where leftBehind() looks: the run's runtime
-    // directory is that folder too (runRow()).
+    // Clips go below the run's temporary directory, where leftBehind() looks, not into the
+    // session's runtime directory: without one they go into the cache folder, which runRow()
+    // points there.
+    m_hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    m_previousCache = qgetenv("XDG_CACHE_HOME");
     m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
@@ -99,8 +102,10 @@ void FaultMatrix::TearDown()
         qunsetenv("TMPDIR");
     if (m_hadRuntime)
         qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+    if (m_hadCache)
+        qputenv("XDG_CACHE_HOME", m_previousCache);
     else
-        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
 }
 
 void FaultMatrix::runRow(const MatrixRow &row)
@@ -123,7 +128,7 @@ void FaultMatrix::runRow(const MatrixRow &row)
     m_previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir));
     qputenv("TMPDIR", QFile::encodeName(m_runDir));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runDir));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runDir));
     if (!row.unwritableTemp) {
         ASSERT_EQ(QDir::tempPath(), QDir(m_runDir).canonicalPath()) << "the temporary directory is read at each use";
     }

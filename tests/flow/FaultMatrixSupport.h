@@ -111,6 +111,8 @@ private:
     bool m_hadTmp = false;
     double m_platformRequestTimeout = 0;
     bool m_hadRuntime = false;
+    QByteArray m_previousCache;
+    bool m_hadCache = false;
     std::unique_ptr<QProcess> m_serverProcess;
     QString m_top;
     QElapsedTimer m_onTop;
