@@ -63,10 +63,10 @@ private:
 };
 
 std::mutex folderMutex;
-QString ownFolder; // this process's folder, once made
-QString ownRoot;   // the root it was made in
+QString ownFolder;  // this process's folder, once made
+QString ownRoot;    // the root it was made in
 QByteArray ownName; // its name in the root
-int ownLock = -1;  // held open (and locked) for the process's lifetime
+int ownLock = -1;   // held open (and locked) for the process's lifetime
 
 QString systemError(int error = errno)
 {

@@ -159,9 +159,14 @@ TEST_P(ClipRootTest, TheSweepNeverReachesOutsideAndAnUnsafeRootIsRefused)
 }
 
 const RootCase rootCases[] = {
-    {"LinkToAFolderHoldingAFileAndASubfolder", false,
-     [](const QString &root, const QString &outside) { ASSERT_TRUE(QFile::link(outside, root)); }, false, {}, {}},
-    {"OpenToEveryoneHoldingALinkToAnOutsideFolder", false,
+    {"LinkToAFolderHoldingAFileAndASubfolder",
+     false,
+     [](const QString &root, const QString &outside) { ASSERT_TRUE(QFile::link(outside, root)); },
+     false,
+     {},
+     {}},
+    {"OpenToEveryoneHoldingALinkToAnOutsideFolder",
+     false,
      [](const QString &root, const QString &outside) {
          ASSERT_TRUE(QDir().mkdir(root));
          ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
@@ -170,7 +175,8 @@ const RootCase rootCases[] = {
      false,
      {QStringLiteral("Ab12Cd")},
      {}},
-    {"ReadableByOthers", false,
+    {"ReadableByOthers",
+     false,
      [](const QString &root, const QString &) {
          ASSERT_TRUE(QDir().mkdir(root));
          ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0750), 0);
@@ -179,7 +185,8 @@ const RootCase rootCases[] = {
      false,
      {QStringLiteral("stray.mp4")},
      {}},
-    {"MadeByAnotherUser", true,
+    {"MadeByAnotherUser",
+     true,
      [](const QString &root, const QString &outside) {
          ASSERT_TRUE(QDir().mkdir(root));
          ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0700), 0);
@@ -191,7 +198,8 @@ const RootCase rootCases[] = {
      false,
      {QStringLiteral("Ab12Cd")},
      {}},
-    {"OursHoldingLinksAndADeadProcessesFolder", false,
+    {"OursHoldingLinksAndADeadProcessesFolder",
+     false,
      [](const QString &root, const QString &outside) {
          ASSERT_TRUE(QDir().mkdir(root));
          ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0700), 0);
@@ -206,23 +214,24 @@ const RootCase rootCases[] = {
      true,
      {},
      {QStringLiteral("linked"), QStringLiteral("dead")}},
-    {"OursHoldingAnotherUsersEntries", true,
+    {"OursHoldingAnotherUsersEntries",
+     true,
      [](const QString &root, const QString &outside) {
          ASSERT_TRUE(QDir().mkdir(root));
          ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0700), 0);
-         const QDir root_(root);
-         ASSERT_TRUE(root_.mkdir(QStringLiteral("theirs")));
-         writeFile(root_.filePath(QStringLiteral("theirs/clip.mp4")), "someone");
-         giveAway(root_.filePath(QStringLiteral("theirs/clip.mp4")));
-         giveAway(root_.filePath(QStringLiteral("theirs")));
-         ASSERT_TRUE(QFile::link(outside, root_.filePath(QStringLiteral("their-link"))));
-         giveAway(root_.filePath(QStringLiteral("their-link")));
+         const QDir top(root);
+         ASSERT_TRUE(top.mkdir(QStringLiteral("theirs")));
+         writeFile(top.filePath(QStringLiteral("theirs/clip.mp4")), "someone");
+         giveAway(top.filePath(QStringLiteral("theirs/clip.mp4")));
+         giveAway(top.filePath(QStringLiteral("theirs")));
+         ASSERT_TRUE(QFile::link(outside, top.filePath(QStringLiteral("their-link"))));
+         giveAway(top.filePath(QStringLiteral("their-link")));
          // A dead process's folder that someone put a file of theirs in: ours in it go, the
          // folder stays with theirs.
-         ASSERT_TRUE(root_.mkdir(QStringLiteral("dead")));
-         writeFile(root_.filePath(QStringLiteral("dead/ours.mp4")), "a face");
-         writeFile(root_.filePath(QStringLiteral("dead/theirs.mp4")), "someone");
-         giveAway(root_.filePath(QStringLiteral("dead/theirs.mp4")));
+         ASSERT_TRUE(top.mkdir(QStringLiteral("dead")));
+         writeFile(top.filePath(QStringLiteral("dead/ours.mp4")), "a face");
+         writeFile(top.filePath(QStringLiteral("dead/theirs.mp4")), "someone");
+         giveAway(top.filePath(QStringLiteral("dead/theirs.mp4")));
      },
      true,
      {QStringLiteral("theirs/clip.mp4"), QStringLiteral("their-link"), QStringLiteral("dead/theirs.mp4")},
