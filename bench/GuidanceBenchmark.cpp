@@ -234,12 +234,13 @@ void stillScenes()
     QStringList scenes;
     for (const char *scene : {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "empty"})
         scenes << QStringLiteral("scene:") + QLatin1String(scene);
-    for (const double shift : {0.03, 0.04, 0.05, 0.06, 0.08}) {
+    for (const double shift : {0.03, 0.04, 0.045, 0.05, 0.055, 0.06, 0.08}) {
         const QString path = folder.filePath(QStringLiteral("shifted-%1.png").arg(shift));
         shiftedFace(shift).save(path);
         scenes << path;
     }
-    const FaceGuidanceSettings settings;
+    // The thresholds in force (the settings may try others).
+    const FaceGuidanceSettings settings = FaceGuidanceSettings::fromSettings();
     for (const QString &scene : scenes) {
         VirtualCamera camera(scene);
         FaceGuidance guidance(settings);

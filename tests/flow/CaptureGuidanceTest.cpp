@@ -18,6 +18,7 @@
 #include "flow/recorder/RecorderVC.h"
 #include "i18n/LocalizeStrings.h"
 #include "i18n/Localized.h"
+#include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/RecorderButton.h"
 
@@ -226,7 +227,7 @@ TEST_F(CaptureGuidance, AFaceAtTheEdgeOfTheOvalDoesNotFlicker)
     RecorderGuidance *guidance = recorder()->guidance();
     ASSERT_NE(guidance, nullptr);
     QStringList shown;
-    connect(guidance, &RecorderGuidance::hintShown, guidance,
+    QObject::connect(guidance, &RecorderGuidance::hintShown, guidance,
             [&](FaceHint hint) { shown << faceHintKey(hint).mid(11); });
     ASSERT_TRUE(waitUntil([&] { return shownKey() != QLatin1String("FACE_GUIDE_NO_FACE"); }, 5s));
     shown.clear();
@@ -268,7 +269,7 @@ TEST_F(CaptureGuidance, OnlyARecordingStartedWithTheFaceReadyStopsWhenTheFaceLea
             expectNoTimeLeft();
         } else {
             // Past the time a lost face is given: the recording runs to its end and goes out.
-            ASSERT_TRUE(waitUntil([&] { return linkRequests() == 1; }, 10s));
+            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 10s));
             EXPECT_EQ(shownKey(), QStringLiteral("FACE_GUIDE_NO_FACE"));
             EXPECT_TRUE(screen->outputFileURL.has_value());
         }
@@ -339,13 +340,15 @@ TEST_F(CaptureGuidance, TheCountdownLeavesNoTimeOnTheStartButton)
         RecorderVC *screen = recorder();
         ASSERT_TRUE(waitUntil([&] { return screen->startBtn->isCounting(); }, 3s));
         ASSERT_TRUE(waitUntil([&] { return !screen->startBtn->isCounting(); }, 5s));
-        if (c.waitFor.isEmpty())
-            ASSERT_TRUE(waitUntil([&] { return linkRequests() == 1; }, 10s));
-        else
+        if (c.waitFor.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 10s));
+        } else {
             ASSERT_TRUE(waitForWidget(c.waitFor, 10s));
+        }
         expectNoTimeLeft();
-        if (!c.waitFor.isEmpty())
+        if (!c.waitFor.isEmpty()) {
             ASSERT_TRUE(click(c.waitFor));
+        }
         NetworkReachabilityManager::simulateReachable(true);
         closeRecorder();
         server().settings().scenarios.delaysMs.clear();
