@@ -331,6 +331,8 @@ TEST_F(CaptureGuidance, TheCountdownLeavesNoTimeOnTheStartButton)
          QStringLiteral("okBtn")},
         {"offline", [] { NetworkReachabilityManager::simulateReachable(false); }, QStringLiteral("retryBtn")},
     };
+    // Two seconds: the count shows its last second before it ends.
+    server().settings().config[QStringLiteral("livenessRecordingTime")] = 2.0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
