@@ -54,7 +54,7 @@ struct FaceGuidanceSettings {
     // this fraction of themselves, and the centring tolerance by this many half axes. A face at the
     // edge of a limit, moved by a hand that holds the camera, does not flip between two hints.
     double fillDeadBand = 0.12;
-    double centerDeadBand = 0.15;
+    double centerDeadBand = 0.2;
     // How long a new hint must hold, over at least `hintHoldAnalyses` analyses in a row, before it
     // is shown; how long "ready" must have held (within a window a quarter longer) before the
     // start is enabled; and how long the face must be missing before a recording stops

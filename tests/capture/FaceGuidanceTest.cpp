@@ -311,7 +311,7 @@ TEST(FaceGuidance, ADeadBandKeepsAReadyFaceReady)
         {"a little large", settings.maxFaceFill * 1.05, 0.0, FaceHint::moveBack, FaceHint::ready},
         {"much too large", settings.maxFaceFill * 1.2, 0.0, FaceHint::moveBack, FaceHint::moveBack},
         {"a little aside", 0.7, settings.centerTolerance + 0.07, FaceHint::center, FaceHint::ready},
-        {"far aside", 0.7, settings.centerTolerance + 0.25, FaceHint::center, FaceHint::center},
+        {"far aside", 0.7, settings.centerTolerance + 0.3, FaceHint::center, FaceHint::center},
     };
     for (const Case &c : cases) {
         const QList<QRectF> faces{face(c.fill, c.offset)};

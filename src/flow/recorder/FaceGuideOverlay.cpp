@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,11 +23,13 @@ namespace {
 
 constexpr qreal strokeWidth = 4;
 // The room kept between the hint and the oval's line, and between the hint and this widget's edges.
-constexpr int ovalGap = 8;
-constexpr int edgeGap = 6;
-// The hint's size at 1× text, and the smallest it is ever set to make it fit (points).
+constexpr int ovalGap = 3;
+constexpr int edgeGap = 3;
+// The hint's size at 1× text, and the smallest it is ever set to make it fit (points): on a
+// phone-sized screen whose preview shows only the top of the picture, the room beneath the oval
+// holds two lines of the longest hints at about 10 points.
 constexpr double hintPointSize = 15;
-constexpr double smallestPointSize = 11;
+constexpr double smallestPointSize = 9;
 
 QColor accentColour()
 {
@@ -45,7 +48,7 @@ FaceGuideOverlay::FaceGuideOverlay(FaceGuidanceSettings settings, QWidget *paren
     m_label->setObjectName(QStringLiteral("faceGuideLbl"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
-    m_label->setMargin(8);
+    m_label->setContentsMargins(8, 1, 8, 1);
     m_label->setTextFormat(Qt::PlainText);
     m_font = ThemeManager::sharedInstance().currenFont()->normal();
     m_font.setPointSizeF(hintPointSize * textScale());
@@ -155,10 +158,13 @@ void FaceGuideOverlay::placeLabel()
     QFont font = m_font;
     std::optional<Band> chosen;
     QSize size;
-    for (double points = fullSize;; points = std::max(smallest, points - 1)) {
+    const QMargins margins = m_label->contentsMargins();
+    for (double points = fullSize;; points = std::max(smallest, points - 0.5)) {
         font.setPointSizeF(points);
         m_label->setFont(font);
-        const int wanted = std::min(available, m_label->sizeHint().width());
+        // One line as wide as it needs, else the whole width (the fewest lines).
+        const int oneLine = QFontMetrics(font).horizontalAdvance(m_label->text()) + margins.left() + margins.right() + 2;
+        const int wanted = std::min(available, oneLine);
         const int forWidth = m_label->heightForWidth(wanted);
         size = QSize(wanted, forWidth > 0 ? forWidth : m_label->sizeHint().height());
         for (const Band &band : {below, above}) {
