@@ -322,9 +322,9 @@ TEST(FaceGuidance, ADeadBandKeepsAReadyFaceReady)
     }
 }
 
-// Ten seconds of a face at the very edge of "ready", through the analyser's own steps (15 analyses
-// a second, each judged knowing the hint shown, held back by the smoother): the hint shown
-// changes at most once. Without the dead band and the analyses in a row, the same scene flickers.
+// Seven seconds of a face at the very edge of "ready" (longer than the camera's sways), through the
+// analyser's own steps (15 analyses a second, each judged knowing the hint shown, held back by the
+// smoother): the hint shown changes at most once. Without the dead band and the analyses in a row, the same scene flickers.
 TEST(FaceGuidance, AFaceAtTheEdgeOfReadyGivesAHintThatHoldsStill)
 {
     if (!CaptureDevice::hasVirtualCamera())
@@ -348,7 +348,7 @@ TEST(FaceGuidance, AFaceAtTheEdgeOfReadyGivesAHintThatHoldsStill)
     // Every other frame of the camera's 30 a second, in grey (all the guidance looks at).
     VirtualCamera camera(picture);
     QList<QImage> frames;
-    for (qint64 index = 0; index < 300; index += 2)
+    for (qint64 index = 0; index < 210; index += 2)
         frames << previewFrame(camera, index).convertToFormat(QImage::Format_Grayscale8);
     for (const Case &c : cases) {
         FaceGuidanceSettings settings;

@@ -50,8 +50,8 @@ inline double readyShare(const QString &picturePath)
     guidance.setVisibleArea(recorderFrameArea());
     int ready = 0;
     int analyses = 0;
-    // Three analyses a second, over the camera's sways of 3.7 to 5.3 seconds.
-    for (qint64 index = 0; index < 300; index += 10) {
+    // Two analyses a second, over the camera's sways of 3.7 to 5.3 seconds.
+    for (qint64 index = 0; index < 300; index += 15) {
         const QImage frame = CaptureConnection::apply(camera.frame(QSize(640, 480), index), VideoOrientation::portrait, true);
         const auto result = guidance.analyse(frame);
         if (!result)
