@@ -101,6 +101,16 @@ protected:
         EXPECT_EQ(screen->startBtn->currentTitle().toStdString(), LocalizeStrings::Recordering::start().toStdString());
     }
     int linkRequests() { return int(server().requestsTo(QStringLiteral("/link/liveness")).size()); }
+    // The next liveness link is refused, `delayMs` after it is asked for (the clip travels meanwhile).
+    void refuseLink(int delayMs)
+    {
+        devserver::ScriptedReply reply;
+        reply.path = QStringLiteral("/link/liveness");
+        reply.status = 400;
+        reply.body = R"({"status":400,"message":"No link."})";
+        server().settings().scenarios.scripted.append(reply);
+        server().settings().scenarios.delaysMs[reply.path] = delayMs;
+    }
     // Offline, a clip recorded in the upload mode, and the network alert that holds it: the
     // alert's retry button, or null.
     QPointer<QWidget> recordOffline()
@@ -250,7 +260,7 @@ TEST_F(CaptureGuidance, OnlyARecordingStartedWithTheFaceReadyStopsWhenTheFaceLea
     for (const Case &c : {Case{"leaves", true}, Case{"empty", false}}) {
         SCOPED_TRACE(c.scene);
         server().settings().config[QStringLiteral("livenessRecordingTime")] = c.stops ? 6.0 : 2.5;
-        server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000;
+        refuseLink(1500);
         showRecorder(QString::fromLatin1(c.scene));
         ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
         ASSERT_TRUE(click(QStringLiteral("startBtn")));
@@ -272,10 +282,13 @@ TEST_F(CaptureGuidance, OnlyARecordingStartedWithTheFaceReadyStopsWhenTheFaceLea
             ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 10s));
             EXPECT_EQ(shownKey(), QStringLiteral("FACE_GUIDE_NO_FACE"));
             EXPECT_TRUE(screen->outputFileURL.has_value());
+            ASSERT_TRUE(click(QStringLiteral("okBtn"), 10s));
+            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }, 5s));
         }
         EXPECT_EQ(LivenessInteractor::retryAttempt, 0);
         closeRecorder();
         server().settings().scenarios.delaysMs.clear();
+        server().settings().scenarios.scripted.clear();
         server().clearLogs();
     }
 }
@@ -315,21 +328,12 @@ TEST_F(CaptureGuidance, TheCountdownLeavesNoTimeOnTheStartButton)
     struct Case {
         const char *name;
         std::function<void()> arrange;
-        QString waitFor; // the widget that shows once the attempt is over; empty: the clip travels
+        bool travels;    // the clip goes out (the start stays off meanwhile)
+        QString waitFor; // the alert's button that shows once the attempt is over
     };
     const Case cases[] = {
-        {"the clip travels", [&] { server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000; },
-         QString()},
-        {"the server refuses",
-         [&] {
-             devserver::ScriptedReply reply;
-             reply.path = QStringLiteral("/link/liveness");
-             reply.status = 400;
-             reply.body = R"({"status":400,"message":"No link."})";
-             server().settings().scenarios.scripted.append(reply);
-         },
-         QStringLiteral("okBtn")},
-        {"offline", [] { NetworkReachabilityManager::simulateReachable(false); }, QStringLiteral("retryBtn")},
+        {"the clip travels, then the server refuses", [&] { refuseLink(1500); }, true, QStringLiteral("okBtn")},
+        {"offline", [] { NetworkReachabilityManager::simulateReachable(false); }, false, QStringLiteral("retryBtn")},
     };
     // Two seconds: the count shows its last second before it ends.
     server().settings().config[QStringLiteral("livenessRecordingTime")] = 2.0;
@@ -342,16 +346,20 @@ TEST_F(CaptureGuidance, TheCountdownLeavesNoTimeOnTheStartButton)
         RecorderVC *screen = recorder();
         ASSERT_TRUE(waitUntil([&] { return screen->startBtn->isCounting(); }, 3s));
         ASSERT_TRUE(waitUntil([&] { return !screen->startBtn->isCounting(); }, 5s));
-        if (c.waitFor.isEmpty()) {
-            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 10s));
-        } else {
-            ASSERT_TRUE(waitForWidget(c.waitFor, 10s));
+        if (c.travels) {
+            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 5s));
+            EXPECT_FALSE(startEnabled());
+            expectNoTimeLeft();
         }
+        ASSERT_TRUE(waitForWidget(c.waitFor, 10s));
         expectNoTimeLeft();
-        if (!c.waitFor.isEmpty()) {
-            ASSERT_TRUE(click(c.waitFor));
-        }
+        // Online again: the alert's button ends the attempt (ok), or sends the clip (retry).
         NetworkReachabilityManager::simulateReachable(true);
+        ASSERT_TRUE(click(c.waitFor));
+        if (c.travels)
+            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }, 5s));
+        else
+            ASSERT_TRUE(waitUntil([&] { return linkRequests() == 1; }, 10s));
         closeRecorder();
         server().settings().scenarios.delaysMs.clear();
         server().settings().scenarios.scripted.clear();
