@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The capture guidance's costs, run by hand (best on a core of its own):
-//   QT_QPA_PLATFORM=offscreen taskset -c 1 build/bench/kelvo_guidance_bench [scenes|time|delay|stall]
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 build/bench/kelvo_guidance_bench [scenes|time|still|delay|stall]
 // (no argument: all of them).
 // 1. The analysis of one 640×480 camera frame (upright, as the recorder's preview shows it):
-//    median and 99th percentile, with the whole process held on one core.
+//    median and 99th percentile per scene, with the whole process held on one core.
+//    Then, per still scene filmed with the camera's own sway and noise, through the analyser's
+//    steps: the changes of the hint shown per 10 s, and the seconds to a start enabled by "ready".
 // 2. The delay from a change in the scene (the face arrives, the face leaves) to the new hint on
 //    the GUI thread, through a running capture session.
 // 3. The GUI thread's longest stall while the preview runs and the guidance analyses it.
@@ -22,14 +24,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMap>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sched.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -177,7 +182,8 @@ void newUserPictures()
 
 void analysisTime()
 {
-    for (const char *scene : {"centred", "drifting", "empty", "two-faces"}) {
+    for (const char *scene :
+         {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "drifting", "empty"}) {
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
         QList<QImage> frames;
         // Every other frame of the camera's 30 a second: the analyser's pace at 15 analyses a second.
@@ -202,6 +208,79 @@ void analysisTime()
                     "%3zu of %zu searched the whole frame, median %5.2f ms\n",
                     scene, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], wholeMs.size(),
                     ms.size(), wholeMs.empty() ? 0.0 : wholeMs[wholeMs.size() / 2]);
+    }
+}
+
+// The centred scene's first frame moved sideways by `shift` of its width, as a picture the camera
+// films with its own sway and noise: a face near the edge of the place that counts as ready.
+QImage shiftedFace(double shift)
+{
+    VirtualCamera camera(QStringLiteral("scene:centred"));
+    const QImage frame = camera.frame(QSize(640, 480), 0);
+    const int dx = int(std::lround(shift * frame.width()));
+    QImage picture(frame.size(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.drawImage(QRect(0, 0, std::max(1, dx), frame.height()), frame.copy(0, 0, 1, frame.height()));
+    painter.drawImage(dx, 0, frame);
+    return picture;
+}
+
+// Ten seconds of each still scene through the analyser's own steps (15 analyses a second, each
+// judged knowing the hint shown, the smoother, the ready window): how often the hint shown changes
+// after the first, and when "ready" would enable the start.
+void stillScenes()
+{
+    QTemporaryDir folder;
+    QStringList scenes;
+    for (const char *scene : {"centred", "far", "close", "off-centre", "two-faces", "dark", "backlit", "empty"})
+        scenes << QStringLiteral("scene:") + QLatin1String(scene);
+    for (const double shift : {0.03, 0.04, 0.045, 0.05, 0.055, 0.06, 0.08}) {
+        const QString path = folder.filePath(QStringLiteral("shifted-%1.png").arg(shift));
+        shiftedFace(shift).save(path);
+        scenes << path;
+    }
+    // The thresholds in force (the settings may try others).
+    const FaceGuidanceSettings settings = FaceGuidanceSettings::fromSettings();
+    for (const QString &scene : scenes) {
+        VirtualCamera camera(scene);
+        FaceGuidance guidance(settings);
+        guidance.setVisibleArea(recorderArea());
+        HintSmoother smoother(settings.hintHoldMs, settings.hintHoldAnalyses);
+        ReadyWindow window(settings.readyHoldMs);
+        std::optional<QPointF> previous;
+        int changes = -1; // the first hint is no change
+        int raw = 0;
+        FaceHint lastRaw = FaceHint::noFace;
+        double readyAt = -1;
+        QMap<QString, int> hints;
+        for (qint64 index = 0; index < 300; index += 2) {
+            const qint64 timeUs = index * 1000000 / 30;
+            guidance.setHoldingReady(smoother.hasShown() && smoother.shown() == FaceHint::ready);
+            const auto result = guidance.analyse(
+                CaptureConnection::apply(camera.frame(QSize(640, 480), index), VideoOrientation::portrait, true),
+                previous);
+            if (!result)
+                break;
+            previous = result->faceCenter;
+            if (index > 0 && result->hint != lastRaw)
+                ++raw;
+            lastRaw = result->hint;
+            ++hints[faceHintKey(result->hint).mid(11)];
+            window.add(result->hint == FaceHint::ready, timeUs);
+            if (smoother.add(result->hint, timeUs))
+                ++changes;
+            if (readyAt < 0 && window.held() && smoother.shown() == FaceHint::ready)
+                readyAt = double(timeUs) / 1e6;
+        }
+        const QString name = scene.startsWith(QLatin1String("scene:"))
+                                 ? scene.mid(6)
+                                 : QStringLiteral("shifted %1").arg(QFileInfo(scene).completeBaseName().mid(8));
+        std::printf("still scene %-14s hint changes per 10 s %2d (goal <= 1; the analyses alone changed %2d times)  "
+                    "start by \"ready\" %s  hints %s\n",
+                    qPrintable(name), std::max(0, changes), raw,
+                    readyAt < 0 ? "never (the unlock time gives it at 6 s)"
+                                : qPrintable(QStringLiteral("after %1 s").arg(readyAt, 0, 'f', 2)),
+                    qPrintable(counts(hints)));
     }
 }
 
@@ -344,6 +423,8 @@ int main(int argc, char **argv)
     }
     if (runs("time"))
         analysisTime();
+    if (runs("still"))
+        stillScenes();
     if (runs("delay"))
         hintDelay();
     if (runs("stall"))

@@ -129,7 +129,10 @@ FaceGuidanceSettings FaceGuidanceSettings::fromSettings()
     s.maxFaceFill = number("KelvoGuidanceMaxFaceFill", s.maxFaceFill);
     s.centerTolerance = number("KelvoGuidanceCenterTolerance", s.centerTolerance);
     s.maxMotion = number("KelvoGuidanceMaxMotion", s.maxMotion);
+    s.fillDeadBand = std::clamp(number("KelvoGuidanceFillDeadBand", s.fillDeadBand), 0.0, 0.5);
+    s.centerDeadBand = std::clamp(number("KelvoGuidanceCenterDeadBand", s.centerDeadBand), 0.0, 1.0);
     s.hintHoldMs = int(std::clamp(number("KelvoGuidanceHintHoldMs", s.hintHoldMs), 0.0, 5000.0));
+    s.hintHoldAnalyses = int(std::clamp(number("KelvoGuidanceHintHoldAnalyses", s.hintHoldAnalyses), 1.0, 30.0));
     s.readyHoldMs = int(std::clamp(number("KelvoGuidanceReadyHoldMs", s.readyHoldMs), 0.0, 10000.0));
     s.faceLostMs = int(std::clamp(number("KelvoGuidanceFaceLostMs", s.faceLostMs), 100.0, 10000.0));
     s.maxAnalysesPerSecond = int(std::clamp(number("KelvoGuidanceMaxRate", s.maxAnalysesPerSecond), 1.0, 60.0));
@@ -203,15 +206,18 @@ FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRect
 
     const bool backlit = result.surroundBrightness > 0
                          && result.faceBrightness / result.surroundBrightness < m_settings.minBacklightRatio;
+    // Harder to leave "ready" than to enter it: the limits of size and place widen while it holds.
+    const double fillBand = m_holdingReady ? std::max(0.0, m_settings.fillDeadBand) : 0.0;
+    const double centreBand = m_holdingReady ? std::max(0.0, m_settings.centerDeadBand) : 0.0;
     if (result.faceBrightness < m_settings.minFaceBrightness || backlit) {
         result.hint = FaceHint::moreLight;
-    } else if (result.faceFill < m_settings.minFaceFill) {
+    } else if (result.faceFill < m_settings.minFaceFill * (1 - fillBand)) {
         result.hint = FaceHint::moveCloser;
-    } else if (result.faceFill > m_settings.maxFaceFill) {
+    } else if (result.faceFill > m_settings.maxFaceFill * (1 + fillBand)) {
         result.hint = FaceHint::moveBack;
     } else if (std::hypot((centre.x() - oval.center().x()) / (oval.width() / 2),
                           (centre.y() - oval.center().y()) / (oval.height() / 2))
-               > m_settings.centerTolerance) {
+               > m_settings.centerTolerance + centreBand) {
         result.hint = FaceHint::center;
     } else if (previousCenter
                && std::hypot(result.faceCenter->x() - previousCenter->x(),

@@ -50,11 +50,22 @@ struct FaceGuidanceSettings {
     double centerTolerance = 0.35;
     // How far the face's centre may move between two analyses, as a fraction of the frame width.
     double maxMotion = 0.04;
-    // How long a new hint must hold before it is shown, and "ready" before the start is enabled
-    // and a lost face stops a recording (milliseconds).
+    // A face that is "ready" keeps it until it is clearly out: the face fill's limits widen by
+    // this fraction of themselves, and the centring tolerance by this many half axes. A face at the
+    // edge of a limit, moved by a hand that holds the camera, does not flip between two hints.
+    double fillDeadBand = 0.12;
+    double centerDeadBand = 0.2;
+    // How long a new hint must hold, over at least `hintHoldAnalyses` analyses in a row, before it
+    // is shown; how long "ready" must have held (within a window a quarter longer) before the
+    // start is enabled; and how long the face must be missing before a recording stops
+    // (milliseconds).
     int hintHoldMs = 150;
+    int hintHoldAnalyses = 3;
     int readyHoldMs = 1000;
     int faceLostMs = 1000;
+    // Whatever the hint, the start is enabled this long after the recorder appears or after an
+    // attempt ends (milliseconds): the guidance helps, the server judges, and nobody is locked out.
+    int unlockMs = 6000;
     // Analyses a second at most.
     int maxAnalysesPerSecond = 15;
 
@@ -90,6 +101,10 @@ public:
     // The part of the frame the person sees (normalised): the oval is placed inside it.
     void setVisibleArea(const QRectF &visible);
     QRectF visibleArea() const { return m_visible; }
+    // Whether "ready" is the hint shown now: the face must then be clearly out of place (past
+    // the dead band) before it is judged otherwise.
+    void setHoldingReady(bool holding) { m_holdingReady = holding; }
+    bool holdingReady() const { return m_holdingReady; }
 
     // Judges `frame` with the faces found in it; `previousCenter` is the face's centre at the last
     // analysis (none: no motion is judged).
@@ -107,6 +122,7 @@ private:
     FaceGuidanceSettings m_settings;
     FaceTracker m_tracker;
     QRectF m_visible = FaceGuidanceSettings::wholeFrame();
+    bool m_holdingReady = false;
 };
 
 } // namespace kelvo

@@ -24,12 +24,49 @@ bool HintSmoother::add(FaceHint hint, qint64 timeUs)
     if (m_candidateSince < 0 || hint != m_candidate) {
         m_candidate = hint;
         m_candidateSince = timeUs;
+        m_candidateCount = 0;
     }
-    if (timeUs - m_candidateSince < m_holdUs)
+    ++m_candidateCount;
+    if (timeUs - m_candidateSince < m_holdUs || m_candidateCount < m_holdAnalyses)
         return false;
     m_shown = hint;
     m_candidateSince = -1;
     return true;
+}
+
+namespace {
+
+// The longest time one analysis speaks for: past it (the analyses stalled) nothing is counted.
+constexpr qint64 longestSampleUs = 300000;
+
+} // namespace
+
+void ReadyWindow::add(bool ready, qint64 timeUs)
+{
+    if (!m_samples.empty() && timeUs < m_samples.back().timeUs)
+        m_samples.clear(); // another clock: start again
+    m_samples.push_back({timeUs, ready});
+    // Keep one sample from before the window: it speaks for the window's first moments.
+    while (m_samples.size() > 1 && m_samples[1].timeUs <= timeUs - m_windowUs)
+        m_samples.pop_front();
+}
+
+bool ReadyWindow::held() const
+{
+    if (m_samples.empty())
+        return false;
+    const qint64 now = m_samples.back().timeUs;
+    const qint64 from = now - m_windowUs;
+    qint64 ready = 0;
+    // Each analysis speaks for the time up to the next one.
+    for (size_t i = 0; i + 1 < m_samples.size(); ++i) {
+        if (!m_samples[i].ready)
+            continue;
+        const qint64 begin = std::max(from, m_samples[i].timeUs);
+        const qint64 end = std::min(m_samples[i + 1].timeUs, m_samples[i].timeUs + longestSampleUs);
+        ready += std::max<qint64>(0, end - begin);
+    }
+    return m_samples.back().ready && ready >= m_holdUs;
 }
 
 FaceGuidanceAnalyser::FaceGuidanceAnalyser(FaceGuidanceSettings settings, QObject *parent)
@@ -86,7 +123,7 @@ void FaceGuidanceAnalyser::run()
 {
     using namespace std::chrono;
     const auto period = microseconds(1000000 / std::max(1, settings().maxAnalysesPerSecond));
-    HintSmoother smoother(settings().hintHoldMs);
+    HintSmoother smoother(settings().hintHoldMs, settings().hintHoldAnalyses);
     std::optional<QPointF> previousCentre;
     quint64 lastFrame = 0;
     auto due = steady_clock::now();
@@ -100,6 +137,7 @@ void FaceGuidanceAnalyser::run()
         }
         lastFrame = number;
         m_guidance.setVisibleArea(visibleArea());
+        m_guidance.setHoldingReady(smoother.hasShown() && smoother.shown() == FaceHint::ready);
         QString error;
         const std::optional<FaceGuidance::Result> result = m_guidance.analyse(frame, previousCentre, &error);
         if (!result) {

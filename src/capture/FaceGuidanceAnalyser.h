@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QSize>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,11 +19,14 @@ namespace kelvo {
 class CaptureSession;
 class PreviewSink;
 
-// Holds a hint back until it has lasted `holdMs`, so that the hint shown does not flicker
-// between two; times are microseconds of the capture clock.
+// Holds a hint back until it has lasted `holdMs` over at least `holdAnalyses` analyses in a row,
+// so that the hint shown does not flicker between two; times are microseconds of the capture clock.
 class HintSmoother {
 public:
-    explicit HintSmoother(int holdMs) : m_holdUs(qint64(holdMs) * 1000) {}
+    explicit HintSmoother(int holdMs, int holdAnalyses = 3)
+        : m_holdUs(qint64(holdMs) * 1000), m_holdAnalyses(std::max(1, holdAnalyses))
+    {
+    }
     // Takes the newest analysis; true when the shown hint changed.
     bool add(FaceHint hint, qint64 timeUs);
     FaceHint shown() const { return m_shown; }
@@ -29,10 +34,33 @@ public:
 
 private:
     qint64 m_holdUs;
+    int m_holdAnalyses;
     FaceHint m_shown = FaceHint::noFace;
     bool m_hasShown = false;
     FaceHint m_candidate = FaceHint::noFace;
     qint64 m_candidateSince = -1;
+    int m_candidateCount = 0;
+};
+
+// Whether "ready" has held for `holdMs`: it counts when the analyses said "ready" through at least
+// that long of the last `holdMs` × 1.25 (80 % of it), so that a moment's other hint in between
+// does not start the wait again. Times are microseconds of the capture clock.
+class ReadyWindow {
+public:
+    explicit ReadyWindow(int holdMs) : m_holdUs(qint64(holdMs) * 1000), m_windowUs(m_holdUs * 5 / 4) {}
+    void add(bool ready, qint64 timeUs);
+    // Whether "ready" has held long enough up to the newest analysis.
+    bool held() const;
+    void reset() { m_samples.clear(); }
+
+private:
+    struct Sample {
+        qint64 timeUs;
+        bool ready;
+    };
+    qint64 m_holdUs;
+    qint64 m_windowUs;
+    std::deque<Sample> m_samples;
 };
 
 // Watches a capture session's preview off the GUI thread and says what the person should do.

@@ -5,10 +5,12 @@
 #include "capture/FaceGuidance.h"
 #include "capture/FaceGuidanceAnalyser.h"
 #include "capture/VirtualCamera.h"
+#include "EdgeScene.h"
 #include "TestSupport.h"
 
 #include <QPainter>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -228,7 +230,7 @@ TEST(FaceGuidance, UnknownScenesAreRefusedWithTheirNames)
 
 TEST(HintSmoother, AHintIsShownOnlyOnceItHasHeld)
 {
-    HintSmoother smoother(150);
+    HintSmoother smoother(150, 3);
     EXPECT_TRUE(smoother.add(FaceHint::noFace, 0)); // the first is shown at once
     // A flicker between two hints shorter than the hold time never shows.
     EXPECT_FALSE(smoother.add(FaceHint::ready, 100'000));
@@ -238,6 +240,137 @@ TEST(HintSmoother, AHintIsShownOnlyOnceItHasHeld)
     EXPECT_FALSE(smoother.add(FaceHint::center, 500'000));
     EXPECT_TRUE(smoother.add(FaceHint::center, 550'000));
     EXPECT_EQ(smoother.shown(), FaceHint::center);
+    // Long enough but too few analyses in a row (the analyses came slowly): not yet.
+    EXPECT_FALSE(smoother.add(FaceHint::ready, 600'000));
+    EXPECT_FALSE(smoother.add(FaceHint::ready, 900'000));
+    EXPECT_TRUE(smoother.add(FaceHint::ready, 950'000));
+}
+
+// "Ready" held for a second counts when the analyses said so through 80 % of the last 1.25 s.
+TEST(ReadyWindow, ReadyCountsWhenItHeldThroughMostOfTheWindow)
+{
+    struct Case {
+        const char *name;
+        QString pattern; // one analysis every 50 ms: R ready, x anything else
+        bool held;
+    };
+    const Case cases[] = {
+        {"ready for just under a second", QString(20, u'R'), false},
+        {"ready for a second", QString(21, u'R'), true},
+        {"ready with a moment's other hint", QStringLiteral("RRRRRRRRRRxxRRRRRRRRRRRR"), true},
+        {"ready too often broken", QStringLiteral("RRRxRRRxRRRxRRRxRRRxRRRxR"), false},
+        {"other hint last", QString(25, u'R') + u'x', false},
+        {"long gap before the last", QStringLiteral("xxxxxxxxxx") + QString(21, u'R'), true},
+    };
+    for (const Case &c : cases) {
+        ReadyWindow window(1000);
+        qint64 time = 5'000'000;
+        for (const QChar hint : c.pattern) {
+            window.add(hint == u'R', time);
+            time += 50'000;
+        }
+        EXPECT_EQ(window.held(), c.held) << c.name;
+    }
+    // Analyses that stalled for seconds do not speak for the time between.
+    ReadyWindow stalled(1000);
+    stalled.add(true, 0);
+    stalled.add(true, 1'100'000);
+    EXPECT_FALSE(stalled.held());
+}
+
+// A face just outside a limit is judged out while it is not ready, and still ready once it is:
+// leaving "ready" takes more than entering it.
+TEST(FaceGuidance, ADeadBandKeepsAReadyFaceReady)
+{
+    const FaceGuidanceSettings settings;
+    FaceGuidance guidance(settings);
+    guidance.setVisibleArea(recorderArea());
+    // A lit face on a lit wall; only the face box's size and place matter here.
+    QImage frame(480, 640, QImage::Format_Grayscale8);
+    frame.fill(150);
+    const QRectF oval = settings.oval(frame.size(), recorderArea());
+    const QSizeF size = frame.size();
+    // A face of `fill` of the oval's width, its centre `offset` of the oval's half width to the side.
+    const auto face = [&](double fill, double offset) {
+        const double width = fill * oval.width();
+        const QPointF centre = oval.center() + QPointF(offset * oval.width() / 2, 0);
+        return QRectF((centre.x() - width / 2) / size.width(), (centre.y() - width * 0.6) / size.height(),
+                      width / size.width(), width * 1.2 / size.height());
+    };
+    struct Case {
+        const char *name;
+        double fill;
+        double offset;
+        FaceHint entering;
+        FaceHint holding;
+    };
+    const Case cases[] = {
+        {"in the middle", 0.7, 0.0, FaceHint::ready, FaceHint::ready},
+        {"a little small", settings.minFaceFill * 0.95, 0.0, FaceHint::moveCloser, FaceHint::ready},
+        {"much too small", settings.minFaceFill * 0.8, 0.0, FaceHint::moveCloser, FaceHint::moveCloser},
+        {"a little large", settings.maxFaceFill * 1.05, 0.0, FaceHint::moveBack, FaceHint::ready},
+        {"much too large", settings.maxFaceFill * 1.2, 0.0, FaceHint::moveBack, FaceHint::moveBack},
+        {"a little aside", 0.7, settings.centerTolerance + 0.07, FaceHint::center, FaceHint::ready},
+        {"far aside", 0.7, settings.centerTolerance + 0.3, FaceHint::center, FaceHint::center},
+    };
+    for (const Case &c : cases) {
+        const QList<QRectF> faces{face(c.fill, c.offset)};
+        guidance.setHoldingReady(false);
+        EXPECT_EQ(faceHintKey(guidance.assess(frame, faces).hint), faceHintKey(c.entering)) << c.name;
+        guidance.setHoldingReady(true);
+        EXPECT_EQ(faceHintKey(guidance.assess(frame, faces).hint), faceHintKey(c.holding)) << c.name;
+    }
+}
+
+// Seven seconds of a face at the very edge of "ready" (longer than the camera's sways), through the
+// analyser's own steps (15 analyses a second, each judged knowing the hint shown, held back by the
+// smoother): the hint shown changes at most once. Without the dead band and the analyses in a row, the same scene flickers.
+TEST(FaceGuidance, AFaceAtTheEdgeOfReadyGivesAHintThatHoldsStill)
+{
+    if (!CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    double share = 0;
+    const QString picture = test::edgeOfReadyPicture(QDir(folder.path()), &share);
+    ASSERT_FALSE(picture.isEmpty()) << "no shift puts the face at the edge; last share of ready " << share;
+    struct Case {
+        const char *name;
+        double deadBand;
+        int holdAnalyses;
+        int fewest;
+        int most;
+    };
+    const Case cases[] = {
+        {"with the dead band", -1, 3, 0, 1},
+        {"without it (the fixture shows the fault)", 0, 1, 2, 1000},
+    };
+    // Every other frame of the camera's 30 a second, in grey (all the guidance looks at).
+    VirtualCamera camera(picture);
+    QList<QImage> frames;
+    for (qint64 index = 0; index < 210; index += 2)
+        frames << previewFrame(camera, index).convertToFormat(QImage::Format_Grayscale8);
+    for (const Case &c : cases) {
+        FaceGuidanceSettings settings;
+        if (c.deadBand >= 0)
+            settings.fillDeadBand = settings.centerDeadBand = c.deadBand;
+        FaceGuidance guidance(settings);
+        guidance.setVisibleArea(recorderArea());
+        HintSmoother smoother(settings.hintHoldMs, c.holdAnalyses);
+        std::optional<QPointF> previous;
+        QStringList shown;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            guidance.setHoldingReady(smoother.hasShown() && smoother.shown() == FaceHint::ready);
+            const auto result = guidance.analyse(frames[i], previous);
+            ASSERT_TRUE(result);
+            previous = result->faceCenter;
+            if (smoother.add(result->hint, i * 2 * 1'000'000 / 30))
+                shown << faceHintKey(smoother.shown()).mid(11);
+        }
+        const int changes = int(shown.size()) - 1;
+        EXPECT_GE(changes, c.fewest) << c.name << ": " << shown.join(u' ').toStdString();
+        EXPECT_LE(changes, c.most) << c.name << ": " << shown.join(u' ').toStdString();
+    }
 }
 
 TEST(FaceGuidanceAnalyser, FollowsTheNewestFrameOffTheGuiThread)

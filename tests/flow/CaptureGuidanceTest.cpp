@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "EdgeScene.h"
 #include "FlowTestSupport.h"
 
 #include "api/AppConfig.h"
@@ -7,13 +8,17 @@
 #include "capture/CameraPermission.h"
 #include "capture/ClipDirectory.h"
 #include "capture/FaceGuidance.h"
+#include "capture/MovieFileOutput.h"
+#include "capture/VideoRecorder.h"
 #include "core/Settings.h"
 #include "flow/liveness/LivenessInteractor.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 #include "flow/recorder/RecorderGuidance.h"
 #include "flow/recorder/RecorderRouter.h"
 #include "flow/recorder/RecorderVC.h"
+#include "i18n/LocalizeStrings.h"
 #include "i18n/Localized.h"
+#include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/RecorderButton.h"
 
@@ -24,6 +29,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace kelvo::test {
 namespace {
@@ -43,9 +51,11 @@ protected:
         qunsetenv("KELVO_CAMERA");
     }
 
+    // `scene`: one of the virtual camera's scenes, or a picture's path.
     void showRecorder(const QString &scene)
     {
-        qputenv("KELVO_CAMERA", ("virtual:scene:" + scene).toUtf8());
+        const QString camera = scene.startsWith(u'/') ? scene : QStringLiteral("scene:") + scene;
+        qputenv("KELVO_CAMERA", ("virtual:" + camera).toUtf8());
         const devserver::Tokens tokens = server().registerUser();
         OauthInformation oauth;
         oauth.accessToken = tokens.accessToken;
@@ -79,6 +89,27 @@ protected:
     {
         RecorderVC *screen = recorder();
         return screen && screen->startBtn && screen->startBtn->isEnabled();
+    }
+    // The start button reads as before any count (never a time left), enabled or not.
+    void expectNoTimeLeft()
+    {
+        RecorderVC *screen = recorder();
+        ASSERT_TRUE(screen && screen->startBtn);
+        EXPECT_FALSE(screen->startBtn->isCounting());
+        EXPECT_EQ(screen->startBtn->title(ControlState::disabled).toStdString(),
+                  LocalizeStrings::Recordering::start().toStdString());
+        EXPECT_EQ(screen->startBtn->currentTitle().toStdString(), LocalizeStrings::Recordering::start().toStdString());
+    }
+    int linkRequests() { return int(server().requestsTo(QStringLiteral("/link/liveness")).size()); }
+    // The next liveness link is refused, `delayMs` after it is asked for (the clip travels meanwhile).
+    void refuseLink(int delayMs)
+    {
+        devserver::ScriptedReply reply;
+        reply.path = QStringLiteral("/link/liveness");
+        reply.status = 400;
+        reply.body = R"({"status":400,"message":"No link."})";
+        server().settings().scenarios.scripted.append(reply);
+        server().settings().scenarios.delaysMs[reply.path] = delayMs;
     }
     // Offline, a clip recorded in the upload mode, and the network alert that holds it: the
     // alert's retry button, or null.
@@ -146,8 +177,11 @@ TEST_F(CaptureGuidance, TheOvalAndItsHintLieInsideTheVisiblePreview)
     closeRecorder();
 }
 
+// "Ready" held for a second is the fast path to the start: well before the unlock time.
 TEST_F(CaptureGuidance, TheStartWaitsForReadyToHoldASecond)
 {
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     showRecorder(QStringLiteral("arrives"));
     ASSERT_TRUE(waitUntil([&] { return shownKey() == QLatin1String("FACE_GUIDE_NO_FACE"); }));
     EXPECT_FALSE(startEnabled());
@@ -155,30 +189,182 @@ TEST_F(CaptureGuidance, TheStartWaitsForReadyToHoldASecond)
     QElapsedTimer sinceReady;
     sinceReady.start();
     ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 5s));
-    EXPECT_GE(sinceReady.elapsed(), 850);
+    // A second of "ready" counts from the first analysis that said so, a few before the hint shows.
+    EXPECT_GE(sinceReady.elapsed(), 600);
+    EXPECT_LT(sinceShown.elapsed(), 5000) << "the start came by the unlock time, not by the face";
     closeRecorder();
 }
 
-// The face leaves during the recording: the recording stops, its clip is deleted unsent, the
-// hint says why, and no liveness attempt is spent.
-TEST_F(CaptureGuidance, AFaceLostWhileRecordingStopsAndSendsNothing)
+// A face the guidance cannot rate "ready" never locks the person out: the start comes by the unlock
+// time after the screen appears, the hint stays and keeps its word.
+TEST_F(CaptureGuidance, TheStartComesBySixSecondsWhateverTheHint)
 {
-    server().settings().config[QStringLiteral("livenessRecordingTime")] = 6.0;
+    struct Case {
+        const char *scene;
+        const char *key;
+    };
+    for (const Case &c : {Case{"empty", "FACE_GUIDE_NO_FACE"}, Case{"far", "FACE_GUIDE_MOVE_CLOSER"}}) {
+        SCOPED_TRACE(c.scene);
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        showRecorder(QString::fromLatin1(c.scene));
+        const QString key = QString::fromLatin1(c.key);
+        ASSERT_TRUE(waitUntil([&] { return shownKey() == key; }, 5s)) << shownKey().toStdString();
+        EXPECT_FALSE(startEnabled());
+        ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 8s));
+        EXPECT_GE(sinceShown.elapsed(), 5000);
+        EXPECT_LE(sinceShown.elapsed(), 6800);
+        spin(500ms);
+        EXPECT_TRUE(startEnabled()) << "the hint took the start back";
+        EXPECT_EQ(shownKey(), key);
+        ASSERT_NE(hintLabel(), nullptr);
+        EXPECT_TRUE(hintLabel()->isVisible());
+        EXPECT_EQ(hintLabel()->text(), localized(key));
+        closeRecorder();
+    }
+}
+
+// A face at the very edge of the place that counts as ready, moved by the camera's own sway and
+// noise: alone, the analyses flip between "ready" and "centre"; the hint on screen holds still.
+TEST_F(CaptureGuidance, AFaceAtTheEdgeOfTheOvalDoesNotFlicker)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    double share = 0;
+    const QString picture = edgeOfReadyPicture(QDir(folder.path()), &share);
+    ASSERT_FALSE(picture.isEmpty()) << "no shift puts the face at the edge; last share of ready " << share;
+    showRecorder(picture);
+    RecorderGuidance *guidance = recorder()->guidance();
+    ASSERT_NE(guidance, nullptr);
+    QStringList shown;
+    QObject::connect(guidance, &RecorderGuidance::hintShown, guidance,
+            [&](FaceHint hint) { shown << faceHintKey(hint).mid(11); });
+    ASSERT_TRUE(waitUntil([&] { return shownKey() != QLatin1String("FACE_GUIDE_NO_FACE"); }, 5s));
+    shown.clear();
+    spin(8s);
+    EXPECT_LE(shown.size(), 1) << "the hint changed " << shown.size() << " times in 8 s: " << shown.join(u' ').toStdString()
+                               << " (share of ready analyses " << share << ")";
+    closeRecorder();
+}
+
+// The face leaves during the recording. Started with the face ready, the recording stops, its clip
+// is deleted unsent, the hint says why, and no liveness attempt is spent. Started by the unlock
+// time (the guidance never saw one face), the recording is never stopped by the guidance: the
+// clip goes to the server, which judges it.
+TEST_F(CaptureGuidance, OnlyARecordingStartedWithTheFaceReadyStopsWhenTheFaceLeaves)
+{
+    struct Case {
+        const char *scene;
+        bool stops;
+    };
+    for (const Case &c : {Case{"leaves", true}, Case{"empty", false}}) {
+        SCOPED_TRACE(c.scene);
+        server().settings().config[QStringLiteral("livenessRecordingTime")] = c.stops ? 6.0 : 2.5;
+        refuseLink(1500);
+        showRecorder(QString::fromLatin1(c.scene));
+        ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
+        ASSERT_TRUE(click(QStringLiteral("startBtn")));
+        RecorderVC *screen = recorder();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return screen->startBtn->isCounting(); }, 3s));
+        EXPECT_EQ(screen->guidance()->watchesFace(), c.stops);
+        if (c.stops) {
+            ASSERT_TRUE(waitUntil([&] { return shownKey() == QLatin1String("FACE_GUIDE_FACE_LOST"); }, 8s))
+                << shownKey().toStdString();
+            spin(1000ms);
+            EXPECT_FALSE(screen->outputFileURL.has_value());
+            EXPECT_TRUE(QDir(ClipDirectory::path()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
+            EXPECT_EQ(linkRequests(), 0);
+            EXPECT_FALSE(startEnabled()); // the room is empty: the start waits for the unlock time
+            expectNoTimeLeft();
+        } else {
+            // Past the time a lost face is given: the recording runs to its end and goes out.
+            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 10s));
+            EXPECT_EQ(shownKey(), QStringLiteral("FACE_GUIDE_NO_FACE"));
+            EXPECT_TRUE(screen->outputFileURL.has_value());
+            ASSERT_TRUE(click(QStringLiteral("okBtn"), 10s));
+            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }, 5s));
+        }
+        EXPECT_EQ(LivenessInteractor::retryAttempt, 0);
+        closeRecorder();
+        server().settings().scenarios.delaysMs.clear();
+        server().settings().scenarios.scripted.clear();
+        server().clearLogs();
+    }
+}
+
+// A start the camera refuses (the movie output has no active connection) records nothing: the
+// guidance does not watch a face for it, so a face that leaves afterwards takes nothing with it;
+// the next recording goes out.
+TEST_F(CaptureGuidance, AFailedStartLeavesNothingToStopOrDiscard)
+{
     showRecorder(QStringLiteral("leaves"));
     ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
-    ASSERT_TRUE(click(QStringLiteral("startBtn")));
-    ASSERT_TRUE(waitUntil([&] { return shownKey() == QLatin1String("FACE_GUIDE_FACE_LOST"); }, 8s))
-        << shownKey().toStdString();
     RecorderVC *screen = recorder();
     ASSERT_NE(screen, nullptr);
-    EXPECT_FALSE(screen->startBtn->isCounting());
-    spin(1000ms);
-    EXPECT_FALSE(screen->outputFileURL.has_value());
-    EXPECT_TRUE(QDir(ClipDirectory::path()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
-    EXPECT_EQ(server().requestsTo(QStringLiteral("/link/liveness")).size(), 0);
-    EXPECT_EQ(LivenessInteractor::retryAttempt, 0);
-    EXPECT_FALSE(startEnabled()); // the room is empty: nothing to start with
+    const auto output = screen->videoRecorder()->movieFileOutput();
+    ASSERT_TRUE(output && output->connection(MediaType::video));
+    output->connection(MediaType::video)->setEnabled(false);
+    ASSERT_TRUE(click(QStringLiteral("startBtn")));
+    ASSERT_TRUE(click(QStringLiteral("okBtn"), 10s));
+    output->connection(MediaType::video)->setEnabled(true);
+    EXPECT_FALSE(screen->guidance()->isRecording());
+    expectNoTimeLeft();
+    // The face leaves (two seconds into the scene) and stays away past the face-lost time.
+    ASSERT_TRUE(waitUntil([&] { return shownKey() == QLatin1String("FACE_GUIDE_NO_FACE"); }, 8s));
+    spin(1500ms);
+    EXPECT_EQ(shownKey(), QStringLiteral("FACE_GUIDE_NO_FACE"));
+    // The unlock time after the failed attempt gives the start back; that recording goes out.
+    ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 8s));
+    ASSERT_TRUE(click(QStringLiteral("startBtn")));
+    ASSERT_TRUE(waitUntil([&] { return linkRequests() == 1; }, 10s)) << "the clip after the failed start vanished";
     closeRecorder();
+}
+
+// However an attempt ends, the start button reads as before it: the last second of the count
+// ("00 : 00") never stays on the disabled button.
+TEST_F(CaptureGuidance, TheCountdownLeavesNoTimeOnTheStartButton)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        bool travels;    // the clip goes out (the start stays off meanwhile)
+        QString waitFor; // the alert's button that shows once the attempt is over
+    };
+    const Case cases[] = {
+        {"the clip travels, then the server refuses", [&] { refuseLink(1500); }, true, QStringLiteral("okBtn")},
+        {"offline", [] { NetworkReachabilityManager::simulateReachable(false); }, false, QStringLiteral("retryBtn")},
+    };
+    // Two seconds: the count shows its last second before it ends.
+    server().settings().config[QStringLiteral("livenessRecordingTime")] = 2.0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        showRecorder(QStringLiteral("centred"));
+        ASSERT_TRUE(waitUntil([&] { return startEnabled(); }, 10s));
+        ASSERT_TRUE(click(QStringLiteral("startBtn")));
+        RecorderVC *screen = recorder();
+        ASSERT_TRUE(waitUntil([&] { return screen->startBtn->isCounting(); }, 3s));
+        ASSERT_TRUE(waitUntil([&] { return !screen->startBtn->isCounting(); }, 5s));
+        if (c.travels) {
+            ASSERT_TRUE(waitUntil([&] { return screen->loadingContainerVw()->isVisible(); }, 5s));
+            EXPECT_FALSE(startEnabled());
+            expectNoTimeLeft();
+        }
+        ASSERT_TRUE(waitForWidget(c.waitFor, 10s));
+        expectNoTimeLeft();
+        // Online again: the alert's button ends the attempt (ok), or sends the clip (retry).
+        NetworkReachabilityManager::simulateReachable(true);
+        ASSERT_TRUE(click(c.waitFor));
+        if (c.travels)
+            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }, 5s));
+        else
+            ASSERT_TRUE(waitUntil([&] { return linkRequests() == 1; }, 10s));
+        closeRecorder();
+        server().settings().scenarios.delaysMs.clear();
+        server().settings().scenarios.scripted.clear();
+        server().clearLogs();
+    }
 }
 
 TEST_F(CaptureGuidance, HintsModeNeverHoldsTheStartBackAndOffIsTodaysScreen)

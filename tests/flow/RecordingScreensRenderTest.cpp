@@ -25,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPainterPath>
 #include <QProcess>
 #include <QSet>
 
@@ -34,6 +36,35 @@ namespace {
 QString renderDir()
 {
     return test::renderDir(QStringLiteral(KELVO_UI_RENDER_DIR));
+}
+
+// What the hint covers of the oval (its line included: the face must stay in sight) or of the way
+// out; empty when nothing.
+QString hintCovers(const QWidget *window)
+{
+    const auto *overlay = window->findChild<FaceGuideOverlay *>(QStringLiteral("faceGuideOverlay"));
+    if (!overlay)
+        return QStringLiteral("no oval");
+    const QLabel *label = overlay->hintLabel();
+    if (!label || !label->isVisible())
+        return QStringLiteral("no hint");
+    const auto describe = [](const QRectF &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList covered;
+    const QRectF hint(label->geometry());
+    // The line is drawn over the oval's edge, half of it outside (6 pixels wide when ready).
+    QPainterPath oval;
+    oval.addEllipse(overlay->ovalRect().adjusted(-4, -4, 4, 4));
+    if (oval.intersects(hint))
+        covered << QStringLiteral("the hint %1 covers the oval %2").arg(describe(hint), describe(overlay->ovalRect()));
+    const QRectF inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+    for (const QWidget *close : window->findChildren<QWidget *>(QStringLiteral("closeBtn"))) {
+        const QRectF button(close->mapTo(window, QPoint(0, 0)), close->size());
+        if (close->isVisible() && button.intersects(inWindow))
+            covered << QStringLiteral("the hint %1 covers the close button %2").arg(describe(inWindow), describe(button));
+    }
+    return covered.join(QLatin1String("; "));
 }
 
 const QStringList screens = {
@@ -153,6 +184,7 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
             const QString name = faceHintKey(hint).mid(11).toLower().replace(u'_', u'-');
             save(QStringLiteral("recorder-hint-") + name, 200ms);
             EXPECT_EQ(guideClipping(host.get()).toStdString(), "") << name.toStdString();
+            EXPECT_EQ(hintCovers(host.get()).toStdString(), "") << name.toStdString();
         }
         server().settings().scenarios.delaysMs[QStringLiteral("/link/liveness")] = 60000;
         ASSERT_TRUE(click(QStringLiteral("startBtn")));

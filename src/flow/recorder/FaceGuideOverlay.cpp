@@ -9,16 +9,27 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
+#include <optional>
 
 namespace kelvo {
 
 namespace {
 
-constexpr int labelMargin = 24;
 constexpr qreal strokeWidth = 4;
+// The room kept between the hint and the oval's line, and between the hint and this widget's edges.
+constexpr int ovalGap = 3;
+constexpr int edgeGap = 3;
+// The hint's size at 1× text, and the smallest it is ever set to make it fit (points): on a
+// phone-sized screen whose preview shows only the top of the picture, the room beneath the oval
+// holds two lines of the longest hints at about 10 points.
+constexpr double hintPointSize = 15;
+constexpr double smallestPointSize = 9;
 
 QColor accentColour()
 {
@@ -37,11 +48,11 @@ FaceGuideOverlay::FaceGuideOverlay(FaceGuidanceSettings settings, QWidget *paren
     m_label->setObjectName(QStringLiteral("faceGuideLbl"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
-    m_label->setMargin(8);
+    m_label->setContentsMargins(8, 1, 8, 1);
     m_label->setTextFormat(Qt::PlainText);
-    QFont font = ThemeManager::sharedInstance().currenFont()->normal();
-    font.setPointSizeF(15 * textScale());
-    m_label->setFont(font);
+    m_font = ThemeManager::sharedInstance().currenFont()->normal();
+    m_font.setPointSizeF(hintPointSize * textScale());
+    m_label->setFont(m_font);
     // Black on a light chip stays readable over any picture, in either theme.
     setTextColor(m_label, Qt::black);
     QPalette palette = m_label->palette();
@@ -67,6 +78,14 @@ void FaceGuideOverlay::setPreviewRect(const QRectF &preview)
     m_preview = preview;
     placeLabel();
     update();
+}
+
+void FaceGuideOverlay::setKeepClear(const QList<QRect> &areas)
+{
+    if (m_keepClear == areas)
+        return;
+    m_keepClear = areas;
+    placeLabel();
 }
 
 QRectF FaceGuideOverlay::visibleArea() const
@@ -115,13 +134,56 @@ void FaceGuideOverlay::updateText()
 void FaceGuideOverlay::placeLabel()
 {
     const QRectF oval = ovalRect();
-    const int available = std::max(0, width() - 2 * labelMargin);
-    const int wanted = std::min(available, m_label->sizeHint().width());
-    const int labelHeight = m_label->heightForWidth(wanted) > 0 ? m_label->heightForWidth(wanted)
-                                                                : m_label->sizeHint().height();
-    // Under the oval, inside this widget (the visible preview).
-    const int top = std::min(int(oval.bottom() + 12), std::max(0, height() - labelHeight - 8));
-    m_label->setGeometry((width() - wanted) / 2, top, wanted, labelHeight);
+    // The room beneath the oval and the room above it, each as a range of rows of this widget. The
+    // oval's line is drawn half outside its rectangle.
+    struct Band {
+        int top;
+        int bottom; // exclusive
+    };
+    Band below{int(std::ceil(oval.bottom() + strokeWidth)) + ovalGap, height() - edgeGap};
+    Band above{edgeGap, int(std::floor(oval.top() - strokeWidth)) - ovalGap};
+    for (const QRect &area : m_keepClear) {
+        if (area.isEmpty())
+            continue;
+        // A control in a band takes the rows it covers and those on its side of the band.
+        if (area.bottom() >= above.top && area.top() < above.bottom)
+            above.top = std::max(above.top, area.bottom() + 1 + edgeGap);
+        if (area.bottom() >= below.top && area.top() < below.bottom)
+            below.bottom = std::min(below.bottom, area.top() - edgeGap);
+    }
+    const int available = std::max(0, width() - 2 * edgeGap);
+    // The largest size at which the hint fits a band whole, beneath the oval where it can.
+    const double fullSize = m_font.pointSizeF() > 0 ? m_font.pointSizeF() : hintPointSize;
+    const double smallest = std::min(fullSize, smallestPointSize);
+    QFont font = m_font;
+    std::optional<Band> chosen;
+    QSize size;
+    const QMargins margins = m_label->contentsMargins();
+    for (double points = fullSize;; points = std::max(smallest, points - 0.5)) {
+        font.setPointSizeF(points);
+        m_label->setFont(font);
+        // One line as wide as it needs, else the whole width (the fewest lines).
+        const int oneLine = QFontMetrics(font).horizontalAdvance(m_label->text()) + margins.left() + margins.right() + 2;
+        const int wanted = std::min(available, oneLine);
+        const int forWidth = m_label->heightForWidth(wanted);
+        size = QSize(wanted, forWidth > 0 ? forWidth : m_label->sizeHint().height());
+        for (const Band &band : {below, above}) {
+            if (size.height() <= band.bottom - band.top) {
+                chosen = band;
+                break;
+            }
+        }
+        if (chosen || points <= smallest)
+            break;
+    }
+    if (!chosen) {
+        // No room anywhere for the whole hint (a tiny preview): the larger band, as much as shows.
+        chosen = below.bottom - below.top >= above.bottom - above.top ? below : above;
+        size.setHeight(std::max(0, chosen->bottom - chosen->top));
+    }
+    // Centred in its band's width, next to the oval.
+    const int top = chosen->top == below.top ? below.top : chosen->bottom - size.height();
+    m_label->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
 }
 
 void FaceGuideOverlay::paintEvent(QPaintEvent *)

@@ -3,7 +3,9 @@
 
 #include "capture/FaceGuidance.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,8 +14,10 @@
 namespace kelvo {
 
 // The recorder's marked frame: an oval over the camera preview where a face of the right size
-// belongs, and beneath it a label with the current hint. The widget covers the part of the
-// preview that is visible on screen, and both stay inside it. The oval is neutral until the face is
+// belongs, and beside it (beneath, else above) a label with the current hint that never covers the
+// oval: the face must stay in sight. The widget covers the part of the preview that is visible on
+// screen, and both stay inside it; a hint too long for the room left is set smaller, never below
+// a readable size. The oval is neutral until the face is
 // ready, then in the theme's accent colour; the label always says the same in words, and each
 // new hint is announced to assistive technology. The label (faceGuideLbl) carries the hint's key
 // as its property "hintKey". It lets every click through to what is under it.
@@ -31,6 +35,9 @@ public:
     void setPreviewRect(const QRectF &preview);
     // The part of the frame this widget covers, normalised to the frame: where the oval goes.
     QRectF visibleArea() const;
+
+    // Areas of this widget that other controls cover (the close button): the hint keeps off them.
+    void setKeepClear(const QList<QRect> &areas);
 
     void setHint(FaceHint hint);
     FaceHint hint() const { return m_hint; }
@@ -50,6 +57,8 @@ private:
     FaceGuidanceSettings m_settings;
     QSize m_frameSize{480, 640};
     std::optional<QRectF> m_preview;
+    QList<QRect> m_keepClear;
+    QFont m_font; // the hint's font at its full size
     FaceHint m_hint = FaceHint::noFace;
     bool m_hasHint = false;
     QPointer<QLabel> m_label;

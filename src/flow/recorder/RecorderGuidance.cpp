@@ -28,16 +28,18 @@ RecorderGuidance *RecorderGuidance::create(QWidget *previewView, QObject *parent
 
 RecorderGuidance::RecorderGuidance(FaceGuidanceSettings settings, QWidget *previewView, QObject *parent)
     : QObject(parent), m_settings(settings), m_overlay(new FaceGuideOverlay(settings, previewView)),
-      m_analyser(new FaceGuidanceAnalyser(settings, this))
+      m_analyser(new FaceGuidanceAnalyser(settings, this)), m_readyWindow(settings.readyHoldMs)
 {
-    m_readyHeld.setSingleShot(true);
-    m_readyHeld.setInterval(m_settings.readyHoldMs);
-    connect(&m_readyHeld, &QTimer::timeout, this, [this] { setAllowed(true); });
+    // Nobody is locked out by the guidance: a face it cannot rate "ready" (poor light, glasses, a
+    // tilted head) still records, and the server judges the clip.
+    m_unlock.setSingleShot(true);
+    m_unlock.setInterval(std::max(0, m_settings.unlockMs));
+    connect(&m_unlock, &QTimer::timeout, this, [this] { setReason(m_unlocked, true); });
     m_noFrames.setSingleShot(true);
     m_noFrames.setInterval(noFramesMs);
     connect(&m_noFrames, &QTimer::timeout, this, [this] {
         if (!m_sawFrame)
-            setAllowed(true);
+            setReason(m_unlocked, true);
     });
     m_lostShown.setSingleShot(true);
     m_lostShown.setInterval(lostShownMs);
@@ -52,10 +54,13 @@ RecorderGuidance::RecorderGuidance(FaceGuidanceSettings settings, QWidget *previ
     });
     connect(m_analyser, &FaceGuidanceAnalyser::failed, this, [this](const QString &reason) {
         qCWarning(kelvoLog).noquote() << "Capture guidance is off:" << reason;
+        const bool before = startAllowed();
         m_degraded = true;
+        m_watchFace = false;
         if (m_overlay)
             m_overlay->hide();
-        setAllowed(true);
+        if (startAllowed() != before)
+            emit startAllowedChanged(startAllowed());
     });
     m_overlay->show();
     show(FaceHint::noFace);
@@ -75,27 +80,46 @@ void RecorderGuidance::start(VideoRecorder *recorder)
                       preview ? preview->videoOrientation() : VideoOrientation::portrait,
                       preview && preview->isVideoMirrored());
     m_noFrames.start();
+    m_unlock.start();
 }
 
 bool RecorderGuidance::startAllowed() const
 {
-    return m_degraded || m_settings.mode != CaptureGuidanceMode::on || m_allowed;
+    return m_degraded || m_settings.mode != CaptureGuidanceMode::on || m_readyAllowed || m_unlocked;
 }
 
 void RecorderGuidance::setRecording(bool recording)
 {
     m_recording = recording;
     m_lostSince = -1;
+    // Only a recording that started with one face, rated "ready", is stopped when that face goes:
+    // one started by the unlock time may show a face the guidance cannot rate at all.
+    m_watchFace = recording && m_readyAllowed && m_latest != FaceHint::noFace && m_latest != FaceHint::manyFaces;
+    if (recording) {
+        // The next unlock counts from the attempt's end.
+        m_unlock.stop();
+        setReason(m_unlocked, false);
+    }
 }
 
-void RecorderGuidance::setGeometry(const QRect &preview, const QRect &shown)
+void RecorderGuidance::attemptEnded()
+{
+    if (!m_unlocked && !m_recording)
+        m_unlock.start();
+}
+
+void RecorderGuidance::setGeometry(const QRect &preview, const QRect &shown, const QList<QRect> &keepClear)
 {
     if (!m_overlay)
         return;
-    // The overlay covers only what shows, so that the oval and the hint beneath it are never cut off.
+    // The overlay covers only what shows, so that the oval and the hint beside it are never cut off.
     const QRect visible = shown & preview;
     m_overlay->setGeometry(visible.isEmpty() ? preview : visible);
     m_overlay->setPreviewRect(QRectF(preview.translated(-m_overlay->pos())));
+    QList<QRect> clear;
+    for (const QRect &area : keepClear)
+        clear << area.translated(-m_overlay->pos());
+    m_overlay->setKeepClear(clear);
     m_overlay->raise();
     updateVisibleArea();
 }
@@ -112,10 +136,10 @@ void RecorderGuidance::updateVisibleArea()
         m_analyser->setVisibleArea(m_overlay->visibleArea());
 }
 
-void RecorderGuidance::setAllowed(bool allowed)
+void RecorderGuidance::setReason(bool &reason, bool value)
 {
     const bool before = startAllowed();
-    m_allowed = allowed;
+    reason = value;
     if (startAllowed() != before)
         emit startAllowedChanged(startAllowed());
 }
@@ -131,22 +155,22 @@ void RecorderGuidance::show(FaceHint hint)
 
 void RecorderGuidance::onHint(FaceHint hint)
 {
+    // The hint keeps speaking whatever the start does.
     if (!m_lostShown.isActive())
         show(hint);
-    if (hint == FaceHint::ready) {
-        if (!m_allowed && !m_readyHeld.isActive())
-            m_readyHeld.start();
-    } else {
-        m_readyHeld.stop();
-        setAllowed(false);
-    }
+    // "Ready" shown no more: the start waits for it again (or for the unlock time).
+    if (hint != FaceHint::ready)
+        setReason(m_readyAllowed, false);
 }
 
 void RecorderGuidance::onAnalysed(FaceHint hint, qint64 timeUs)
 {
     m_sawFrame = true;
     m_latest = hint;
-    if (!m_recording || m_settings.mode != CaptureGuidanceMode::on)
+    m_readyWindow.add(hint == FaceHint::ready, timeUs);
+    if (m_readyWindow.held() && m_analyser->hint() == FaceHint::ready && !m_lostShown.isActive())
+        setReason(m_readyAllowed, true);
+    if (!m_recording || !m_watchFace || m_settings.mode != CaptureGuidanceMode::on)
         return;
     if (hint != FaceHint::noFace && hint != FaceHint::manyFaces) {
         m_lostSince = -1;
@@ -157,9 +181,10 @@ void RecorderGuidance::onAnalysed(FaceHint hint, qint64 timeUs)
     if (timeUs - m_lostSince <= qint64(m_settings.faceLostMs) * 1000)
         return;
     m_recording = false;
+    m_watchFace = false;
     m_lostSince = -1;
-    m_readyHeld.stop();
-    setAllowed(false);
+    m_readyWindow.reset();
+    setReason(m_readyAllowed, false);
     show(FaceHint::faceLost);
     m_lostShown.start();
     emit faceLost();

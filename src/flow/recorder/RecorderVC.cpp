@@ -74,13 +74,15 @@ void RecorderVC::awakeFromNib()
                 QFile::remove(screen->outputFileURL->toLocalFile());
                 screen->outputFileURL.reset();
             }
-            if (screen->m_guidance)
-                screen->m_guidance->setRecording(true);
             // The clip lasts the configured time even when this thread is late to stop it.
             if (const auto output = screen->videoRecorder()->movieFileOutput())
                 output->setMaxRecordedDuration(
                     MediaTime{qint64(std::llround(screen->livenessRecordingTime * 1e6)), 1000000});
             screen->videoRecorder()->startRecording();
+            // The guidance watches the face only while a recording really runs: a start that
+            // failed records nothing, and its failure comes as a finished recording with an error.
+            if (screen->m_guidance)
+                screen->m_guidance->setRecording(screen->isRecording());
         };
         startBtn->onFinished = [screen] {
             if (!screen)
@@ -115,9 +117,20 @@ void RecorderVC::awakeFromNib()
     }
 }
 
+bool RecorderVC::isRecording() const
+{
+    const auto output = m_videoRecorder ? m_videoRecorder->movieFileOutput() : nullptr;
+    return output && output->isRecording();
+}
+
 void RecorderVC::setStartAvailable(bool available)
 {
+    const bool attemptEnded = available && !m_startAvailable;
     m_startAvailable = available;
+    // The start is the person's again: the guidance gives it back within its unlock time, whatever
+    // the hint.
+    if (attemptEnded && m_guidance)
+        m_guidance->attemptEnded();
     if (startBtn)
         startBtn->setEnabled(available && (!m_guidance || m_guidance->startAllowed()));
 }
@@ -125,11 +138,15 @@ void RecorderVC::setStartAvailable(bool available)
 void RecorderVC::abandonRecording()
 {
     // The face left during the recording: the clip would only be refused, and spend one of the
-    // person's attempts. It is stopped, deleted unseen, and the person may start again.
+    // person's attempts. It is stopped, deleted unseen, and the person may start again. Only a
+    // recording that runs has a clip to discard: a mark left with none would take the next one,
+    // and a clip already finished goes its way.
+    if (!isRecording())
+        return;
     m_discardClip = true;
+    videoRecorder()->stopRecording();
     if (startBtn)
         startBtn->cancel();
-    videoRecorder()->stopRecording();
     setStartAvailable(true);
 }
 
@@ -159,7 +176,11 @@ void RecorderVC::viewDidLayoutSubviews()
         // The layer covers the screen, but only the part of it inside the preview view (and the
         // screen) shows: the oval goes there.
         const QRect screen(previewView->mapFrom(root, QPoint(0, 0)), root->size());
-        m_guidance->setGeometry(layer->geometry(), previewView->rect() & screen);
+        // The hint keeps off the way out, which lies over the preview's top.
+        QList<QRect> keepClear;
+        if (QWidget *close = closeBtn(); close && !close->isHidden())
+            keepClear << QRect(previewView->mapFrom(root, close->mapTo(root, QPoint(0, 0))), close->size());
+        m_guidance->setGeometry(layer->geometry(), previewView->rect() & screen, keepClear);
     }
 }
 
@@ -248,6 +269,9 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
 {
     Q_UNUSED(output)
     Q_UNUSED(from)
+    // Whatever its outcome, this recording runs no more.
+    if (m_guidance && !isRecording())
+        m_guidance->setRecording(false);
     if (m_discardClip) {
         // A recording called off for a lost face: nothing of it is kept or sent.
         m_discardClip = false;

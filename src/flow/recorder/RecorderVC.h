@@ -88,6 +88,8 @@ private:
 
     void setStartAvailable(bool available);
     void abandonRecording();
+    // Whether the camera records a clip now.
+    bool isRecording() const;
 };
 
 } // namespace kelvo

@@ -115,8 +115,14 @@ void RecorderButton::announceTimeLeft(const QString &key, double remainingSecond
 
 void RecorderButton::cancel()
 {
+    endCount();
+}
+
+void RecorderButton::endCount()
+{
     invalidateTimer();
-    // No time is left to show: a disabled button reads as it would before any count.
+    // No time is left to show: a disabled button (while the clip travels, or while the start
+    // waits) reads as it would before any count, never "00 : 00".
     setTitle(title(ControlState::normal), ControlState::disabled);
 }
 
@@ -156,7 +162,7 @@ void RecorderButton::onTime()
     const double remaining = countSeconds - elapsed;
     // Within a millisecond of the end is the end: the timer's own resolution.
     if (remaining < 0.001) {
-        invalidateTimer();
+        endCount();
         if (onFinished)
             onFinished();
         return;

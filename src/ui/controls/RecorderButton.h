@@ -49,6 +49,8 @@ private:
     void resetTimer(const QElapsedTimer &began);
     void armTimer(double elapsed);
     void invalidateTimer();
+    // Ends the count: the timer goes and the title no longer shows a time.
+    void endCount();
     void onTime();
     void placeCircle();
     void announceTimeLeft(const QString &key, double remainingSeconds);
