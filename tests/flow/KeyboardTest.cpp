@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QTest>
 
 #include <algorithm>
@@ -400,8 +401,9 @@ INSTANTIATE_TEST_SUITE_P(EachPlace, EscapeKey, ::testing::ValuesIn(escapeRows),
 // While an alert or the out-of-service screen is on top, Tab and Shift+Tab go round its controls
 // and never reach those of the registration screen beneath (its cancel, under the out-of-service
 // screen, ended only the overlay with a cancel while the run went on), nor the host's own widgets.
-// A host that takes the focus meanwhile sees it brought back; once the run is over the host's
-// field has it again.
+// A host that takes the focus meanwhile sees it brought back, its own Escape shortcut stays quiet
+// while Escape answers the screen on top, and once the run is over the host's field has the focus
+// again.
 struct ContainmentRow {
     const char *name;
     std::function<void(KeyboardOnly &)> arrange;
@@ -427,6 +429,10 @@ TEST_P(FocusContainment, TabGoesRoundTheTopScreenOnly)
     hostButton->move(0, 40);
     hostField->show();
     hostButton->show();
+    // The host's own Escape, for its window: the SDK's screen on top answers Escape instead.
+    int hostEscapes = 0;
+    auto *hostEscape = new QShortcut(QKeySequence(Qt::Key_Escape), host.get());
+    QObject::connect(hostEscape, &QShortcut::activated, host.get(), [&hostEscapes] { ++hostEscapes; });
     hostField->setFocus();
     ASSERT_EQ(focused(), hostField);
 
@@ -460,10 +466,12 @@ TEST_P(FocusContainment, TabGoesRoundTheTopScreenOnly)
     hostField->setFocus();
     ASSERT_TRUE(focused() && topView->isAncestorOf(focused()));
 
-    ASSERT_TRUE(press(QStringLiteral("returnBtn")));
+    // Escape is the return there.
+    escape();
     waitForExit(1000ms);
     ASSERT_EQ(delegate->calls.size(), 1);
     EXPECT_EQ(delegate->calls.first().operation, QString::fromLatin1(row.exit));
+    EXPECT_EQ(hostEscapes, 0);
     EXPECT_EQ(focused(), hostField);
 }
 
