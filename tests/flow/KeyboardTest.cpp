@@ -1,12 +1,33 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FlowTestSupport.h"
 
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
+#include "api/network/NetworkReachabilityManager.h"
+#include "flow/identify/IdentifyRouter.h"
+#include "flow/identify/IdentifyVC.h"
 #include "flow/liveness/LivenessInteractor.h"
+#include "flow/liveness/LivenessRouter.h"
+#include "flow/liveness/LivenessVC.h"
+#include "flow/recorder/RecorderRouter.h"
+#include "flow/recorder/RecorderVC.h"
+#include "ui/alert/DialogView.h"
+#include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/Labels.h"
 #include "ui/presentation/Button.h"
+#include "ui/presentation/FocusScope.h"
+#include "ui/presentation/ViewController.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 namespace kelvo::test {
 namespace {
@@ -16,6 +37,8 @@ namespace {
 class KeyboardOnly : public FlowTest {
 public:
     using FlowTest::server;
+    using FlowTest::start;
+    using FlowTest::textOf;
     using FlowTest::topScreenType;
     using FlowTest::waitForWidget;
 
@@ -62,6 +85,34 @@ public:
     }
     // Escape wherever the focus is, as the screen's own key.
     void escape() { QTest::keyClick(focused() ? focused() : host.get(), Qt::Key_Escape); }
+
+    // Shows the screen of `Router`'s module (a later screen of the flow) over the host in a
+    // signed-in run: the tokens and the served configuration stored, as a registration leaves them.
+    template <typename Router>
+    bool show()
+    {
+        const devserver::Tokens tokens = server().registerUser();
+        OauthInformation oauth;
+        oauth.accessToken = tokens.accessToken;
+        oauth.refreshToken = tokens.refreshToken;
+        oauth.tokenType = QStringLiteral("bearer");
+        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+        AppConfig::sharedInstance().setServerPath(server().baseUrl());
+        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
+        AuthenticatorListener::sharedInstance().delegate = delegate;
+        return present(Router::createModule(), host.get());
+    }
+    // The server's next answer on `path`: status 200 with `body`.
+    void script(const QString &path, const QByteArray &body)
+    {
+        devserver::ScriptedReply reply;
+        reply.path = path;
+        reply.body = body;
+        server().settings().scenarios.scripted.append(reply);
+    }
+
+    // What the person read on the alert, dialog or screen where a row presses Escape.
+    QString shown;
 };
 
 TEST_F(KeyboardOnly, AWholeVerificationEndsInSuccessWithKeysAlone)
@@ -110,103 +161,331 @@ TEST_F(KeyboardOnly, ShiftTabWalksBackTheWayTabCame)
     EXPECT_EQ(focused(), confirm);
 }
 
-// Escape on each screen does what its close button does: the run ends with one cancel (the
-// out-of-service screen, which has no close button, goes back with its failure; the picker
-// closes and leaves the signature screen).
-TEST_F(KeyboardOnly, EscapeOnEveryScreenEndsTheRunOnce)
+// What Escape stands for on each screen, alert and dialog, and what follows: on a screen it is the
+// close button (the run ends with one cancel); on an alert or a dialog it is the one button there
+// is, as on a message box with one button. Each row brings the place up the way a person would
+// meet it (a screen of a signed-in run is shown on its own where what precedes it does not
+// matter), presses Escape wherever the focus is, and checks the outcome, or what shows next where
+// the run goes on.
+struct EscapeRow {
+    const char *name;
+    // Sets the server and the network up, starts, and brings the place up; false when it never came.
+    std::function<bool(KeyboardOnly &)> reach;
+    // The host's one call ("" while the run goes on), and for a failure its code.
+    const char *exit = "";
+    std::optional<Error::Code> code;
+    // Where the run goes on: what comes next.
+    std::function<bool(KeyboardOnly &)> then;
+};
+
+void PrintTo(const EscapeRow &row, std::ostream *os)
 {
-    struct Case {
-        const char *name;
-        std::function<void(KeyboardOnly &)> arrange;
-        UserInfo user;
-        std::function<bool(KeyboardOnly &)> reach;
-        const char *operation;
-    };
-    const auto at = [](const char *widget) {
-        return [widget](KeyboardOnly &t) { return t.waitForWidget(QString::fromLatin1(widget), 20s) != nullptr; };
-    };
-    const auto screen = [](const char *type) {
-        return [type](KeyboardOnly &t) {
-            return waitUntil([&] { return t.topScreenType() == QLatin1String(type); }, 30s);
-        };
-    };
-    const Case cases[] = {
-        {"registration, while registering",
-         [](KeyboardOnly &t) { t.server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000; },
-         validUser(), at("cencelBtn"), "cancel"},
-        {"invalid national code alert", {}, UserInfo{"0012345678", "1A23B456"}, at("returnBtn"), "cancel"},
-        {"out of service", [](KeyboardOnly &t) { t.server().settings().scenarios.outOfService = true; }, validUser(),
-         at("OutOfServiceVC"), "fail"},
-        {"signature", {}, validUser(), at("confirmBtn"), "cancel"},
-        {"recorder guide", {}, validUser(),
-         [](KeyboardOnly &t) {
-             return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
-                    && waitUntil([&] { return t.topScreenType() == QLatin1String("RecorderGuideVC"); }, 20s)
-                    && t.waitForWidget(QStringLiteral("confirmBtn"));
-         },
-         "cancel"},
-        {"recorder", {}, validUser(),
-         [](KeyboardOnly &t) {
-             return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
-                    && t.press(QStringLiteral("confirmBtn")) && t.waitForWidget(QStringLiteral("startBtn"), 20s);
-         },
-         "cancel"},
-        {"liveness, while the server checks",
-         [](KeyboardOnly &t) { t.server().settings().scenarios.delaysMs[QStringLiteral("/livenessCheck")] = 4000; },
-         validUser(),
-         [screen](KeyboardOnly &t) {
-             return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
-                    && t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("startBtn"))
-                    && screen("LivenessVC")(t);
-         },
-         "cancel"},
-        {"identify dialog", {}, validUser(),
-         [](KeyboardOnly &t) {
-             if (!(t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
-                   && t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("startBtn"))))
-                 return false;
-             spin(1500ms);
-             return t.press(QStringLiteral("dialogBtn"), nullptr, 30s)
-                    && waitUntil([&] { return t.topScreenType() == QLatin1String("IdentifyVC"); }, 30s)
-                    && t.waitForWidget(QStringLiteral("dialogBtn"), 30s);
-         },
-         "cancel"},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        SetUp();
-        if (test.arrange)
-            test.arrange(*this);
-        start(test.user);
-        ASSERT_TRUE(test.reach(*this));
-        spin(150ms);
-        escape();
-        waitForExit(2500ms);
-        expectOneExit(QString::fromLatin1(test.operation),
-                      QLatin1String(test.operation) == QLatin1String("fail")
-                          ? devserver::Scenarios().outOfServiceMessage
-                          : QString());
-        TearDown();
+    *os << row.name;
+}
+
+class EscapeKey : public KeyboardOnly, public ::testing::WithParamInterface<EscapeRow> {};
+
+namespace keys {
+
+bool at(KeyboardOnly &t, const char *name, std::chrono::milliseconds timeout = 20s)
+{
+    return t.waitForWidget(QString::fromLatin1(name), timeout) != nullptr;
+}
+bool on(KeyboardOnly &t, const char *screen, std::chrono::milliseconds timeout = 20s)
+{
+    return waitUntil([&] { return t.topScreenType() == QLatin1String(screen); }, timeout);
+}
+// The message of the alert on top, or the title of the dialog on top, as the person read it.
+bool noteAlert(KeyboardOnly &t, const char *button)
+{
+    if (!at(t, button))
+        return false;
+    t.shown = t.textOf(QStringLiteral("msgLbl"));
+    return !t.shown.isEmpty();
+}
+bool noteDialog(KeyboardOnly &t)
+{
+    QWidget *button = t.waitForWidget(QStringLiteral("dialogBtn"), 20s);
+    auto *dialog = button ? qobject_cast<DialogView *>(button->parentWidget()) : nullptr;
+    if (dialog)
+        t.shown = dialog->titleLbl()->text();
+    return dialog != nullptr;
+}
+bool backOnline(KeyboardOnly &t, const char *button)
+{
+    if (!at(t, button))
+        return false;
+    NetworkReachabilityManager::simulateReachable(std::nullopt);
+    return true;
+}
+} // namespace keys
+
+const QByteArray confirmed = R"({"status": 200, "message": "ok"})";
+
+const EscapeRow escapeRows[] = {
+    // Screens: the close button.
+    {"RegistrationScreen",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000;
+         t.start();
+         return keys::at(t, "cencelBtn");
+     },
+     "cancel", {}, {}},
+    {"SignatureScreen", [](KeyboardOnly &t) { return t.start(), keys::at(t, "confirmBtn", 15s); }, "cancel", {}, {}},
+    {"RecorderGuideScreen",
+     [](KeyboardOnly &t) {
+         t.start();
+         return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
+                && keys::on(t, "RecorderGuideVC") && keys::at(t, "confirmBtn");
+     },
+     "cancel", {}, {}},
+    {"RecorderScreen", [](KeyboardOnly &t) { return t.show<RecorderRouter>() && keys::at(t, "closeBtn"); },
+     "cancel", {}, {}},
+    {"LivenessScreenWhileTheServerChecks",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.delaysMs[QStringLiteral("/livenessCheck")] = 4000;
+         return t.show<LivenessRouter>() && keys::at(t, "closeBtn");
+     },
+     "cancel", {}, {}},
+    {"IdentifyScreenWhileTheServerIdentifies",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.delaysMs[QStringLiteral("/identify")] = 4000;
+         return t.show<IdentifyRouter>() && keys::at(t, "closeBtn");
+     },
+     "cancel", {}, {}},
+    // The picker: its cancel; the signature screen stays.
+    {"PhotoPicker",
+     [](KeyboardOnly &t) {
+         t.start();
+         return t.press(QStringLiteral("confirmBtn")) && keys::on(t, "ImagePickerController")
+                && keys::at(t, "shutterBtn");
+     },
+     "", {},
+     [](KeyboardOnly &t) {
+         QWidget *confirm = t.waitForWidget(QStringLiteral("confirmBtn"));
+         return keys::on(t, "SignatureVC") && confirm && waitUntil([&] { return t.focused() == confirm; });
+     }},
+    // The out-of-service screen has no close button: its return.
+    {"OutOfServiceScreen",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.outOfService = true;
+         t.start();
+         if (!keys::at(t, "returnBtn"))
+             return false;
+         t.shown = t.textOf(QStringLiteral("textLbl"));
+         return !t.shown.isEmpty();
+     },
+     "fail", Error::Code::OutOfService, {}},
+
+    // Alerts: their one button.
+    {"RegistrationErrorAlert",
+     [](KeyboardOnly &t) {
+         t.start(UserInfo{QStringLiteral("0012345678"), QStringLiteral("1A23B456")});
+         return keys::noteAlert(t, "returnBtn");
+     },
+     "fail", Error::Code::InvalidIdentity, {}},
+    {"RegistrationNetworkAlert",
+     [](KeyboardOnly &t) {
+         NetworkReachabilityManager::simulateReachable(false);
+         t.start();
+         return keys::noteAlert(t, "retryBtn") && keys::backOnline(t, "retryBtn");
+     },
+     "fail", Error::Code::NoNetwork, {}},
+    {"SignatureErrorAlert",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.http500Paths = {QStringLiteral("/file/uploadSignature")};
+         t.start();
+         return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
+                && keys::at(t, "okBtn");
+     },
+     "", {},
+     [](KeyboardOnly &t) { return keys::on(t, "SignatureVC") && keys::at(t, "confirmBtn"); }},
+    {"SignatureNetworkAlert",
+     [](KeyboardOnly &t) {
+         t.start();
+         if (!(t.press(QStringLiteral("confirmBtn")) && keys::at(t, "shutterBtn")))
+             return false;
+         NetworkReachabilityManager::simulateReachable(false);
+         return t.press(QStringLiteral("shutterBtn")) && keys::backOnline(t, "retryBtn");
+     },
+     "", {},
+     [](KeyboardOnly &t) { return keys::on(t, "SignatureVC") && keys::at(t, "confirmBtn"); }},
+    {"RecorderErrorAlert",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.http500Paths = {QStringLiteral("/link/liveness")};
+         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
+                && keys::at(t, "okBtn");
+     },
+     "", {},
+     // The preview runs again: the start takes a new recording.
+     [](KeyboardOnly &t) { return keys::on(t, "RecorderVC") && keys::at(t, "startBtn", 20s); }},
+    {"RecorderNetworkAlert",
+     [](KeyboardOnly &t) {
+         t.script(QStringLiteral("/livenessCheck"), confirmed);
+         if (!(t.show<RecorderRouter>() && keys::at(t, "startBtn")))
+             return false;
+         NetworkReachabilityManager::simulateReachable(false);
+         return t.press(QStringLiteral("startBtn")) && keys::backOnline(t, "retryBtn");
+     },
+     "", {},
+     // The clip goes out; the liveness screen follows.
+     [](KeyboardOnly &t) { return keys::on(t, "LivenessVC", 30s) && keys::at(t, "dialogBtn", 30s); }},
+    {"LivenessNetworkAlert",
+     [](KeyboardOnly &t) {
+         t.script(QStringLiteral("/livenessCheck"), confirmed);
+         NetworkReachabilityManager::simulateReachable(false);
+         return t.show<LivenessRouter>() && keys::backOnline(t, "retryBtn");
+     },
+     "", {},
+     [](KeyboardOnly &t) { return keys::on(t, "LivenessVC") && keys::at(t, "dialogBtn"); }},
+    {"IdentifyNetworkAlert",
+     [](KeyboardOnly &t) {
+         t.script(QStringLiteral("/identify"), confirmed);
+         NetworkReachabilityManager::simulateReachable(false);
+         return t.show<IdentifyRouter>() && keys::backOnline(t, "retryBtn");
+     },
+     "", {},
+     [](KeyboardOnly &t) { return keys::on(t, "IdentifyVC") && keys::at(t, "dialogBtn"); }},
+
+    // Dialogs: their one button.
+    {"LivenessSuccessDialog",
+     [](KeyboardOnly &t) {
+         t.script(QStringLiteral("/livenessCheck"), confirmed);
+         return t.show<LivenessRouter>() && keys::at(t, "dialogBtn");
+     },
+     "", {},
+     // Keep going: the identification.
+     [](KeyboardOnly &t) { return keys::on(t, "IdentifyVC"); }},
+    {"LivenessErrorDialog",
+     [](KeyboardOnly &t) {
+         t.server().settings().scenarios.livenessFailures = 1;
+         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
+                && keys::on(t, "LivenessVC", 30s) && keys::at(t, "dialogBtn", 30s);
+     },
+     "", {},
+     // Retry: back to the recorder, to record anew.
+     [](KeyboardOnly &t) { return keys::on(t, "RecorderVC") && keys::at(t, "startBtn", 20s); }},
+    {"IdentifySuccessDialog",
+     [](KeyboardOnly &t) {
+         t.script(QStringLiteral("/identify"), confirmed);
+         return t.show<IdentifyRouter>() && keys::at(t, "dialogBtn");
+     },
+     "succeed", {}, {}},
+    {"IdentifyErrorDialog",
+     // Without a confirmed liveness the server refuses to identify.
+     [](KeyboardOnly &t) { return t.show<IdentifyRouter>() && keys::noteDialog(t); }, "fail", {}, {}},
+};
+
+TEST_P(EscapeKey, DoesWhatItStandsFor)
+{
+    const EscapeRow &row = GetParam();
+    ASSERT_TRUE(row.reach(*this)) << "never came up";
+    spin(150ms);
+    escape();
+    if (*row.exit) {
+        waitForExit(1000ms);
+        expectOneExit(QString::fromLatin1(row.exit), shown);
+        if (row.code && !delegate->calls.isEmpty()) {
+            EXPECT_EQ(int(delegate->calls.first().code), int(*row.code));
+        }
+    } else {
+        EXPECT_TRUE(row.then(*this)) << "what follows never came; on top: " << topScreenType().toStdString();
+        spin(300ms);
+        EXPECT_TRUE(delegate->calls.isEmpty()) << delegate->calls.first().operation.toStdString();
     }
 }
 
-TEST_F(KeyboardOnly, EscapeClosesThePickerAndLeavesTheSignatureScreen)
+INSTANTIATE_TEST_SUITE_P(EachPlace, EscapeKey, ::testing::ValuesIn(escapeRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// While an alert or the out-of-service screen is on top, Tab and Shift+Tab go round its controls
+// and never reach those of the registration screen beneath (its cancel, under the out-of-service
+// screen, ended only the overlay with a cancel while the run went on), nor the host's own widgets.
+// A host that takes the focus meanwhile sees it brought back, its own Escape shortcut stays quiet
+// while Escape answers the screen on top, and once the run is over the host's field has the focus
+// again.
+struct ContainmentRow {
+    const char *name;
+    std::function<void(KeyboardOnly &)> arrange;
+    UserInfo user;
+    QSet<QString> topControls; // what Tab goes round on top
+    const char *exit;
+};
+
+void PrintTo(const ContainmentRow &row, std::ostream *os)
 {
-    start();
-    ASSERT_TRUE(press(QStringLiteral("confirmBtn")));
-    ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("ImagePickerController"); }, 15s));
-    ASSERT_TRUE(waitForWidget(QStringLiteral("shutterBtn"), 15s));
-    spin(150ms);
-    escape();
-    ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); }));
-    spin(500ms);
-    EXPECT_TRUE(delegate->calls.isEmpty());
-    // The focus is back on the screen, and a second Escape leaves the run.
-    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn")));
-    escape();
-    waitForExit();
-    expectOneExit(QStringLiteral("cancel"));
+    *os << row.name;
 }
+
+class FocusContainment : public KeyboardOnly, public ::testing::WithParamInterface<ContainmentRow> {};
+
+TEST_P(FocusContainment, TabGoesRoundTheTopScreenOnly)
+{
+    const ContainmentRow &row = GetParam();
+    auto *hostField = new QLineEdit(host.get());
+    hostField->setObjectName(QStringLiteral("hostField"));
+    auto *hostButton = new QPushButton(QStringLiteral("Host"), host.get());
+    hostButton->setObjectName(QStringLiteral("hostButton"));
+    hostButton->move(0, 40);
+    hostField->show();
+    hostButton->show();
+    // The host's own Escape, for its window: the SDK's screen on top answers Escape instead.
+    int hostEscapes = 0;
+    auto *hostEscape = new QShortcut(QKeySequence(Qt::Key_Escape), host.get());
+    QObject::connect(hostEscape, &QShortcut::activated, host.get(), [&hostEscapes] { ++hostEscapes; });
+    hostField->setFocus();
+    ASSERT_EQ(focused(), hostField);
+
+    row.arrange(*this);
+    start(row.user);
+    ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn"), 20s));
+    spin(150ms);
+    Window *window = host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(window);
+    ViewController *top = window->topViewController();
+    QWidget *topView = top->view();
+    // The registration screen beneath has controls in view and in use, which Tab would reach.
+    ASSERT_TRUE(top->presentingViewController());
+    const auto beneath = top->presentingViewController()->view()->findChildren<QWidget *>();
+    ASSERT_TRUE(std::any_of(beneath.begin(), beneath.end(), [](QWidget *w) { return FocusScope::takesTab(w); }));
+
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        QSet<QString> visited;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(focused() ? focused() : host.get(), key);
+            QWidget *now = focused();
+            ASSERT_TRUE(now && topView->isAncestorOf(now))
+                << "Tab reached " << (now ? now->objectName().toStdString() : "nothing");
+            visited.insert(now->objectName());
+        }
+        EXPECT_EQ(visited, row.topControls);
+    }
+
+    // The host's code takes the focus: it comes back to the screen on top.
+    hostField->setFocus();
+    ASSERT_TRUE(focused() && topView->isAncestorOf(focused()));
+
+    // Escape is the return there.
+    escape();
+    waitForExit(1000ms);
+    ASSERT_EQ(delegate->calls.size(), 1);
+    EXPECT_EQ(delegate->calls.first().operation, QString::fromLatin1(row.exit));
+    EXPECT_EQ(hostEscapes, 0);
+    EXPECT_EQ(focused(), hostField);
+}
+
+const ContainmentRow containmentRows[] = {
+    {"UnderAnAlert", [](KeyboardOnly &) {}, UserInfo{QStringLiteral("0012345678"), QStringLiteral("1A23B456")},
+     {QStringLiteral("returnBtn"), QStringLiteral("closeBtn")}, "fail"},
+    {"UnderTheOutOfServiceScreen",
+     [](KeyboardOnly &t) { t.server().settings().scenarios.outOfService = true; },
+     UserInfo{QStringLiteral("0012345679"), QStringLiteral("1A23B456")},
+     {QStringLiteral("returnBtn")}, "fail"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachCover, FocusContainment, ::testing::ValuesIn(containmentRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelvo::test

@@ -48,6 +48,8 @@ void IdentifyVC::stopLoading()
 
 void IdentifyVC::showSuccess()
 {
+    // The dialog's one button is its answer to Escape too: a person identified who presses Escape
+    // returns with success, never as one who left.
     flow::showDialog(this, Assest::livenessSuccessIcon(), LocalizeStrings::Identify::confirmedMessage(), QString(),
                      LocalizeStrings::CommonStrings::goback(), [this] {
                          dismissWholeStack(this, [] {

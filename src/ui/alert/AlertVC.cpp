@@ -69,6 +69,12 @@ void AlertVC::viewDidLoad()
         stackVw->addArrangedSubview(new AlertActionButton(this, action));
 }
 
+QAbstractButton *AlertVC::escapeButton()
+{
+    const auto buttons = stackVw ? stackVw->findChildren<AlertActionButton *>() : QList<AlertActionButton *>();
+    return buttons.size() == 1 ? buttons.first() : MainVC::escapeButton();
+}
+
 AlertActionButton::AlertActionButton(ViewController *parent, const AlertAction &action)
     : action(action), parentVC(parent)
 {

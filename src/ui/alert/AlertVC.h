@@ -20,7 +20,9 @@ class TextLabel;
 
 // A modal alert card: an icon, a title, a message and one button per action, in the order the
 // actions were added. Actions must be added before the alert is shown; later ones get no
-// button. A button closes the alert and then runs its action's handler.
+// button. A button closes the alert and then runs its action's handler. Escape presses the
+// alert's button when it has one only (as a message box with one button does); otherwise it is
+// the close button.
 class AlertVC : public MainVC {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ public:
     void add(const AlertAction &action);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+    QAbstractButton *escapeButton() override;
 
 protected:
     void awakeFromNib() override;

@@ -5,6 +5,7 @@
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
+#include "ui/presentation/FocusScope.h"
 #include "ui/presentation/ImageView.h"
 #include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
@@ -42,6 +43,9 @@ DialogView::DialogView(const std::optional<QString> &title, const std::optional<
     subtitleLbl()->setVisible(!subtitleLbl()->text().isEmpty());
     btn()->setTitle(actionName.value_or(QString()));
     connect(btn(), &QAbstractButton::clicked, this, &DialogView::tapAction);
+    // While it shows, the keyboard stays on it (and on what is raised above it), and Escape is
+    // its button: the dialog's one answer.
+    FocusScope::markOverlay(this, btn());
 
     // Announced as a dialog, named by its text, when it appears.
     Accessibility::describeContainer(this, QAccessible::Dialog, titleLbl());

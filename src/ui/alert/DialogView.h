@@ -17,7 +17,8 @@ class TitleLabel;
 
 // An overlay laid over a screen's view: an image, a title, a subtitle and one button (object
 // name "dialogBtn"). It does not remove itself: its handler decides what follows, and runs once,
-// at the first tap; later taps (while the screen under it slides away, say) do nothing.
+// at the first tap; later taps (while the screen under it slides away, say) do nothing. While it
+// shows, Tab goes round its button and what is raised above it, and Escape presses its button.
 class DialogView : public QWidget {
     Q_OBJECT
 public:

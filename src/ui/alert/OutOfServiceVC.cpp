@@ -12,8 +12,6 @@
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
 
-#include <QShortcut>
-
 namespace kelvo {
 
 namespace {
@@ -52,9 +50,6 @@ void OutOfServiceVC::awakeFromNib()
     if (returnBtn) {
         returnBtn->setTitle(LocalizeStrings::CommonStrings::goback());
         connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
-        // This screen has no close button: Escape is its one way back.
-        new QShortcut(QKeySequence(Qt::Key_Escape), viewIfLoaded(), returnBtn.data(), &QAbstractButton::click,
-                      Qt::WidgetWithChildrenShortcut);
     }
     if (titleLbl) {
         // A server's words are shown as they are: markup in them stays characters.

@@ -31,6 +31,8 @@ public:
     QPointer<SubtitleLabel> textLbl;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+    // This screen has no close button: Escape is its return.
+    QAbstractButton *escapeButton() override { return returnBtn; }
 
     void goBack();
 

@@ -9,8 +9,6 @@
 #include "ui/presentation/Pin.h"
 #include "ui/theme/ThemeManager.h"
 
-#include <QShortcut>
-
 namespace kelvo {
 
 namespace {
@@ -46,13 +44,13 @@ void MainVC::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
     closeBtn()->raise();
-    if (!m_escape) {
-        // Escape is the close button, on the screen that has the focus.
-        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), view(), this, [this] {
-            if (m_closeBtn && m_closeBtn->isVisible())
-                m_closeBtn->click();
-        }, Qt::WidgetWithChildrenShortcut);
-    }
+}
+
+QAbstractButton *MainVC::escapeButton()
+{
+    if (QAbstractButton *dialogs = ViewController::escapeButton())
+        return dialogs;
+    return closeBtn();
 }
 
 void MainVC::backToApp()

@@ -4,8 +4,6 @@
 #include "ui/presentation/Button.h"
 #include "ui/presentation/ViewController.h"
 
-#include <QShortcut>
-
 namespace kelvo {
 
 // The base of the flow's screens: a close button that leaves the flow ("< back to the app >",
@@ -21,6 +19,9 @@ public:
     // Closes every SDK screen at once, then tells the host the user cancelled.
     void backToApp();
 
+    // Escape is the close button; while a dialog lies over the screen, the dialog's button.
+    QAbstractButton *escapeButton() override;
+
     bool shouldAutorotate() const override { return false; }
     int supportedInterfaceOrientations() const override { return InterfaceOrientationMask::portrait; }
     InterfaceOrientation preferredInterfaceOrientationForPresentation() const override
@@ -33,7 +34,6 @@ protected:
 
 private:
     QPointer<Button> m_closeBtn;
-    QPointer<QShortcut> m_escape;
 };
 
 } // namespace kelvo

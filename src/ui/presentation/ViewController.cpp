@@ -5,12 +5,15 @@
 #include "core/MainQueue.h"
 #include "ui/presentation/Accessibility.h"
 #include "ui/presentation/Appearance.h"
+#include "ui/presentation/FocusScope.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/LanguageSwitch.h"
 #include "ui/presentation/Pin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 
@@ -103,6 +106,11 @@ void ViewController::setView(QWidget *view)
         m_view->installEventFilter(this);
         m_view->setProperty(screenProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     }
+}
+
+QAbstractButton *ViewController::escapeButton()
+{
+    return FocusScope::escapeButton(FocusScope::overlay(m_view));
 }
 
 ViewController *ViewController::owning(const QWidget *view)
@@ -291,25 +299,9 @@ void ViewController::slide(QWidget *view, QPoint from, QPoint to, bool animated,
 void ViewController::focusFirstControl()
 {
     QWidget *view = m_view;
-    if (!view || !view->isVisible() || view->isAncestorOf(QApplication::focusWidget()))
+    if (!view || !view->isVisible() || FocusScope::contains(view, QApplication::focusWidget()))
         return;
-    QWidget *first = nullptr;
-    QWidget *last = nullptr;
-    int steps = 0;
-    for (QWidget *widget = view->nextInFocusChain(); widget && widget != view && ++steps < 100000;
-         widget = widget->nextInFocusChain()) {
-        if (!view->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled()
-            || !(widget->focusPolicy() & Qt::TabFocus))
-            continue;
-        if (widget->property("kelvoLastFocus").toBool()) {
-            if (!last)
-                last = widget;
-            continue;
-        }
-        first = widget;
-        break;
-    }
-    if (QWidget *target = first ? first : last)
+    if (QWidget *target = FocusScope::first(view))
         target->setFocus(Qt::TabFocusReason);
 }
 
@@ -358,14 +350,92 @@ Window::Window(QWidget *host) : QObject(host), m_host(host)
     pin(view, host, PinPlacement::Edges);
     view->installEventFilter(this);
     m_view = view;
+    // The keys reach the focused widget, wherever it is: they are looked at on their way.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInScreen(now); });
     restack();
 }
 
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::Resize)
-        restack();
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_view)
+            restack();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (watched->isWidgetType() && takeKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+ViewController *Window::focusScreen() const
+{
+    if (!m_showing)
+        return nullptr;
+    QList<ViewController *> stack;
+    for (ViewController *next = m_root; next; next = next->presentedViewController())
+        stack.append(next);
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        ViewController *controller = stack.at(i);
+        if (controller->isBeingDismissed())
+            continue;
+        return i == 0 && m_rootIsHostContent ? nullptr : controller;
+    }
+    return nullptr;
+}
+
+bool Window::takeKey(QWidget *receiver, QKeyEvent *event)
+{
+    if (!m_host || receiver->window() != m_host->window())
+        return false;
+    ViewController *screen = focusScreen();
+    QWidget *view = screen ? screen->viewIfLoaded() : nullptr;
+    if (!view)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        QAbstractButton *button = screen->escapeButton();
+        if (!button)
+            return false;
+        // The screen on top answers Escape, not a shortcut of the host's (nor of a screen beneath).
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !event->isAutoRepeat() && button->isVisible() && button->isEnabled())
+            button->click();
+        return true;
+    }
+
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || event->type() != QEvent::KeyPress || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const bool forward = event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+    QWidget *from = QApplication::focusWidget();
+    if (!from || from->window() != receiver->window())
+        from = receiver;
+    if (QWidget *next = FocusScope::next(view, from, forward))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    event->accept();
+    return true;
+}
+
+void Window::keepFocusInScreen(QWidget *now)
+{
+    if (!now || !m_host || now->window() != m_host->window())
+        return;
+    ViewController *screen = focusScreen();
+    QWidget *view = screen ? screen->viewIfLoaded() : nullptr;
+    if (!view || !view->isVisible() || FocusScope::contains(view, now))
+        return;
+    // Nothing there takes Tab (every control off for now): the view itself keeps the keys, so
+    // that Escape still works.
+    QWidget *target = FocusScope::first(view);
+    (target ? target : view)->setFocus(Qt::OtherFocusReason);
 }
 
 Window::~Window()
@@ -445,6 +515,13 @@ void Window::restack()
         stack.append(next);
 
     const bool showing = m_root && (!m_rootIsHostContent || m_root->presentedViewController());
+    if (showing && !m_showing) {
+        // The host's widget with the focus gets it back when the screens have gone.
+        QWidget *focus = QApplication::focusWidget();
+        const bool hosts = focus && m_host && focus->window() == m_host->window() && !m_view->isAncestorOf(focus);
+        m_hostFocus = hosts ? focus : nullptr;
+    }
+    const bool wasShowing = std::exchange(m_showing, showing);
     m_view->setVisible(showing);
     if (showing)
         m_view->raise();
@@ -471,6 +548,8 @@ void Window::restack()
         if (QWidget *view = controller->viewIfLoaded())
             view->raise();
     }
+    if (wasShowing && !showing && m_hostFocus && m_hostFocus->isVisible() && m_hostFocus->isEnabled())
+        m_hostFocus->setFocus(Qt::OtherFocusReason);
     emit restacked();
 }
 

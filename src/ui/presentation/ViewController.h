@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QKeyEvent;
 class QPropertyAnimation;
 
 namespace kelvo {
@@ -86,6 +88,11 @@ public:
     virtual QAccessible::Role accessibleRole() const { return QAccessible::Pane; }
     virtual QString accessibleTitleKey() const { return QString(); }
 
+    // The button Escape presses while this screen is on top, or nullptr (the screen then leaves
+    // Escape to shortcuts of its own). Here: the one of an overlay laid over the view (a dialog),
+    // while it shows.
+    virtual QAbstractButton *escapeButton();
+
     // The screen whose view `view` is, if any.
     static ViewController *owning(const QWidget *view);
 
@@ -124,9 +131,8 @@ private:
     void slide(QWidget *view, QPoint from, QPoint to, bool animated, std::function<void()> done);
     void finishTransition();
     void prepareForAssistiveTechnology();
-    // Gives the keyboard focus to the first control of the view, in the focus chain (a control
-    // marked "kelvoLastFocus", the way out, only when there is no other), unless the focus is
-    // already inside the view.
+    // Gives the keyboard focus to the first control of the view (FocusScope::first), unless the
+    // focus is already within reach on it.
     void focusFirstControl();
     QList<ViewController *> presentedChain() const;
 
@@ -145,6 +151,12 @@ private:
 
 // A window: the host's top-level widget seen as a screen stack. Its root screen fills the host
 // widget; the screens presented above the root pile up over it.
+//
+// While an SDK screen shows, the keyboard belongs to the top one: Tab and Shift+Tab go round its
+// controls only (never those of the screens beneath it, nor the host's own widgets), a focus that
+// strays outside (a focused control hidden or disabled, a host's call) is brought back, and
+// Escape presses the screen's escapeButton(). When the last screen has gone, the focus returns to
+// the host's widget that had it before.
 class Window : public QObject {
     Q_OBJECT
 public:
@@ -175,6 +187,10 @@ public:
     // Places every screen's view and shows those that should be seen.
     void restack();
 
+    // The screen that holds the keyboard: the top one that is not leaving, unless that is the
+    // stand-in for the host's own content; nullptr when none.
+    ViewController *focusScreen() const;
+
     // The window the user is looking at: the one in the active top-level window, else the one
     // attached last (nullptr when none is left).
     static Window *keyWindow();
@@ -187,10 +203,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tab, Shift+Tab and Escape while a screen holds the keyboard; true when taken.
+    bool takeKey(QWidget *receiver, QKeyEvent *event);
+    void keepFocusInScreen(QWidget *now);
+
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_view;
     QPointer<ViewController> m_root;
     bool m_rootIsHostContent = false;
+    bool m_showing = false;
+    QPointer<QWidget> m_hostFocus; // the host's widget that had the focus as the screens came
 };
 
 } // namespace kelvo
