@@ -67,7 +67,12 @@ std::vector<Hit> turned(cv::CascadeClassifier &classifier, const cv::Mat &gray, 
     cv::warpAffine(gray, rotated, turn, gray.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     cv::Mat back;
     cv::invertAffineTransform(turn, back);
-    std::vector<Hit> hits = upright(classifier, rotated, options, smallest, largest);
+    // The turned looks come after an upright one found nothing, or follow a face found turned: one
+    // more overlapping hit is asked of them, which a face in the turned image has to spare and the
+    // face-like patches of a frame (a helmet, a model on a shelf) seldom do.
+    FaceSearch::Options stricter = options;
+    ++stricter.minNeighbours;
+    std::vector<Hit> hits = upright(classifier, rotated, stricter, smallest, largest);
     for (Hit &hit : hits) {
         const double x = hit.box.x + hit.box.width / 2;
         const double y = hit.box.y + hit.box.height / 2;
@@ -141,10 +146,17 @@ std::optional<QList<QRectF>> FaceSearch::find(const QImage &image, const Options
     for (const Hit &hit : hits)
         strongest = std::max(strongest, hit.weight);
     const double weakestKept = strongest > 0 ? strongest * relativeConfidence : -HUGE_VAL;
+    // One face now and then comes back twice, at neighbouring sizes (in a turned look above all):
+    // a hit centred inside a larger one is the same face.
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.box.area() > b.box.area(); });
+    std::vector<cv::Rect2d> kept;
     QList<QRectF> faces;
     for (const Hit &hit : hits) {
-        if (hit.weight < weakestKept)
+        const cv::Point2d centre(hit.box.x + hit.box.width / 2, hit.box.y + hit.box.height / 2);
+        if (hit.weight < weakestKept
+            || std::any_of(kept.begin(), kept.end(), [&](const cv::Rect2d &face) { return face.contains(centre); }))
             continue;
+        kept.push_back(hit.box);
         faces.append(QRectF((hit.box.x + region.x()) / gray.width(), (hit.box.y + region.y()) / gray.height(),
                             hit.box.width / gray.width(), hit.box.height / gray.height()));
     }
