@@ -215,10 +215,15 @@ QString demo(const QString &program, const QString &file, int *refusals)
         return QStringLiteral("no end in 200 s");
     }
     const QString output = QString::fromUtf8(process.readAll());
-    // Every clip the server refused shows its reason on the liveness screen.
-    *refusals = int(output.count(QRegularExpression(QStringLiteral("LivenessVC: (?!.*confirmed)"))));
+    // Each verdict shows a dialog on the liveness screen (the time per screen lists it); the one
+    // of a success confirms, and the refusal that ends a run shows none.
     const QRegularExpressionMatch outcome =
         QRegularExpression(QStringLiteral("^Verification (.*)$"), QRegularExpression::MultilineOption).match(output);
+    const QRegularExpressionMatch perScreen =
+        QRegularExpression(QStringLiteral("^Time per screen:(.*)$"), QRegularExpression::MultilineOption).match(output);
+    const bool succeeded = outcome.captured(1).startsWith(QLatin1String("succeeded"));
+    *refusals = int(perScreen.captured(1).count(QLatin1String("LivenessVC dialog"))) - (succeeded ? 1 : 0)
+                + (outcome.captured(1).contains(QLatin1String("LivenessRefused")) ? 1 : 0);
     return outcome.hasMatch() ? outcome.captured(1) : QStringLiteral("exit %1").arg(process.exitCode());
 }
 
