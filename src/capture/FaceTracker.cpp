@@ -2,6 +2,8 @@
 #include "capture/FaceTracker.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 namespace kelvo {
 
@@ -13,49 +15,110 @@ namespace {
 // for the cascade, which runs deep into its stages there (1.15 steps took twice the time).
 constexpr double sizeChange = 1.3;
 constexpr double regionFactor = 2.0;
+// The turns of the looks taken in turn while no face is known.
+constexpr double turns[] = {0.0, FaceSearch::retryTurn, -FaceSearch::retryTurn};
+// The thumbnail a frame is compared by, and the mean change of its grey levels (0..255) above
+// which it counts as changed: a camera's noise and a hand's sway stay far below it (well under 2);
+// a person who comes in changes a large part of the frame.
+constexpr QSize thumbnailSize(24, 32);
+constexpr double changeLimit = 4.0;
+
+QImage thumbnail(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(thumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 } // namespace
 
 FaceTracker::FaceTracker(FaceDetector::Search search, int wholeSearchEvery)
-    : m_search(search), m_wholeSearchEvery(std::max(1, wholeSearchEvery))
+    : m_wholeSearchEvery(std::max(1, wholeSearchEvery))
 {
+    m_search.minFace = search.minFace;
+    m_search.maxFace = search.maxFace;
+    m_search.scaleStep = search.scaleStep;
+    m_search.minNeighbours = search.minNeighbours;
+    m_search.region = search.region;
 }
 
 void FaceTracker::reset()
 {
-    m_face.reset();
+    m_faces.clear();
     m_localSearches = 0;
+    m_emptyLooks = 0;
+    m_skipped = 0;
+    m_lastLooked = QImage();
+}
+
+bool FaceTracker::changed(const QImage &image)
+{
+    const QImage small = thumbnail(image);
+    if (m_lastLooked.size() != small.size())
+        return true;
+    quint64 difference = 0;
+    for (int y = 0; y < small.height(); ++y) {
+        const uchar *now = small.constScanLine(y);
+        const uchar *before = m_lastLooked.constScanLine(y);
+        for (int x = 0; x < small.width(); ++x)
+            difference += quint64(std::abs(int(now[x]) - int(before[x])));
+    }
+    return double(difference) / double(small.width() * small.height()) > changeLimit;
 }
 
 std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *error)
 {
-    if (m_face && m_localSearches + 1 < m_wholeSearchEvery && !image.isNull()) {
-        const QRectF face = *m_face;
+    if (!m_faces.isEmpty() && m_localSearches + 1 < m_wholeSearchEvery && !image.isNull()) {
         const double shortSide = std::min(image.width(), image.height());
-        const double width = face.width() * image.width() / shortSide; // a fraction of the short side
-        FaceDetector::Search local = m_search;
-        local.minFace = std::max(m_search.minFace, width / sizeChange);
-        local.maxFace = width * sizeChange;
-        local.region = QRectF(face.center() - QPointF(face.width(), face.height()) * regionFactor / 2,
-                              face.size() * regionFactor);
-        const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(image, local, error);
-        if (!faces)
-            return faces;
-        if (faces->size() == 1) {
+        QList<Face> followed;
+        QList<QRectF> boxes;
+        for (const Face &face : std::as_const(m_faces)) {
+            const double width = face.box.width() * image.width() / shortSide; // a fraction of the short side
+            FaceSearch::Options local = m_search;
+            local.minFace = std::max(m_search.minFace, width / sizeChange);
+            local.maxFace = width * sizeChange;
+            local.region = QRectF(face.box.center() - QPointF(face.box.width(), face.box.height()) * regionFactor / 2,
+                                  face.box.size() * regionFactor);
+            local.turn = face.turn;
+            local.turnedRetries = false;
+            const std::optional<QList<QRectF>> found = FaceSearch::find(image, local, error);
+            if (!found)
+                return found;
+            // Lost, joined by another, or the same face as another one's: the whole image says which.
+            const auto sameFace = [&](const QRectF &box) { return box.contains(found->value(0).center()); };
+            if (found->size() != 1 || std::any_of(boxes.cbegin(), boxes.cend(), sameFace))
+                break;
+            followed.append({found->first(), face.turn});
+            boxes.append(found->first());
+        }
+        if (followed.size() == m_faces.size()) {
             ++m_localSearches;
             m_lastWhole = false;
-            m_face = faces->first();
-            return faces;
+            m_faces = followed;
+            return boxes;
         }
-        // Lost, or joined by another: the whole image says which.
     }
     m_localSearches = 0;
     m_lastWhole = true;
-    const std::optional<QList<QRectF>> faces = FaceDetector::detectFaces(image, m_search, error);
-    if (faces && faces->size() == 1)
-        m_face = faces->first();
-    else
-        m_face.reset();
+    // Every look has found nothing, and nothing has moved since: still no face.
+    if (m_faces.isEmpty() && m_emptyLooks >= int(std::size(turns)) && !image.isNull()
+        && m_skipped + 1 < m_wholeSearchEvery && !changed(image)) {
+        ++m_skipped;
+        return QList<QRectF>();
+    }
+    m_skipped = 0;
+    FaceSearch::Options whole = m_search;
+    // Known faces are looked for at their own turn; else the next look of the round.
+    whole.turn = m_faces.isEmpty() ? turns[m_emptyLooks % int(std::size(turns))] : m_faces.first().turn;
+    whole.turnedRetries = false;
+    const std::optional<QList<QRectF>> faces = FaceSearch::find(image, whole, error);
+    if (!faces)
+        return faces;
+    m_faces.clear();
+    for (const QRectF &box : *faces)
+        m_faces.append({box, whole.turn});
+    m_emptyLooks = faces->isEmpty() ? m_emptyLooks + 1 : 0;
+    if (!image.isNull())
+        m_lastLooked = thumbnail(image);
     return faces;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/FaceDetector.h"
+#include "capture/face/FaceSearch.h"
 
 #include <QImage>
 #include <QList>
@@ -11,28 +12,49 @@
 
 namespace kelvo {
 
-// Finds the faces in the successive frames of one camera cheaply: after a search of the whole
-// image has found exactly one face, the next searches look only around it (twice its size) at
-// sizes near its own, and every `wholeSearchEvery`-th search looks at the whole image again, so
-// that a second face that comes in is found. A local search that loses the face, or finds more
-// than one, is followed at once by a whole search. No face, or several: every search is whole.
+// Finds the faces in the successive frames of one camera cheaply, with the face search the
+// development server's judge uses too (FaceSearch: the Haar cascade, upright and in the image
+// turned by 12 degrees either way). After a search of the whole image has found one face or more,
+// the next searches look only around each (twice its size) at sizes near its own and at the turn
+// it was found at, and every `wholeSearchEvery`-th search looks at the whole image again, so that a
+// face that comes in is found. A local search that loses a face, or finds more than one around it,
+// is followed at once by a whole search. While no face is known each search is whole, and takes
+// one look only: upright, then turned one way, then the other, in turn, so that a tilted head is
+// found within three searches at the cost of one each. Once all three looks have found nothing,
+// a frame that has hardly changed since the last look is not searched again (it still has no
+// face), except every `wholeSearchEvery`-th one: a person who comes in changes the frame.
 class FaceTracker {
 public:
+    // `search`: the sizes and the steps of the whole search (its maxSide is not used: the caller
+    // passes the image at the size to search).
     explicit FaceTracker(FaceDetector::Search search, int wholeSearchEvery = 3);
 
     // The faces in `image` (normalised to it); nothing when the detector cannot run.
     std::optional<QList<QRectF>> find(const QImage &image, QString *error = nullptr);
-    // Forgets the face: the next search is whole.
+    // Forgets the faces: the next search is whole.
     void reset();
     // Whether the last search looked at the whole image.
     bool lastSearchWasWhole() const { return m_lastWhole; }
 
 private:
-    FaceDetector::Search m_search;
+    struct Face {
+        QRectF box;
+        double turn = 0;
+    };
+
+    // Whether `image` differs from the one last searched whole enough to be searched again.
+    bool changed(const QImage &image);
+
+    FaceSearch::Options m_search;
     int m_wholeSearchEvery;
     int m_localSearches = 0;
     bool m_lastWhole = true;
-    std::optional<QRectF> m_face;
+    QList<Face> m_faces;
+    // Looks that found no face in a row, and searches left out since the last one.
+    int m_emptyLooks = 0;
+    int m_skipped = 0;
+    // A thumbnail of the image last searched whole, to tell whether a new one has changed.
+    QImage m_lastLooked;
 };
 
 } // namespace kelvo

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "capture/CaptureConnection.h"
+#include "capture/CaptureDevice.h"
 #include "capture/FaceDetector.h"
+#include "capture/FaceTracker.h"
+#include "capture/VirtualCamera.h"
+#include "capture/face/FaceSearch.h"
 
 #include "core/MainQueue.h"
 #include "core/Settings.h"
@@ -10,11 +15,14 @@
 #include <QPainter>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 using kelvo::FaceDetector;
+using kelvo::FaceSearch;
+using kelvo::FaceTracker;
 using kelvo::PixelBuffer;
 
 namespace {
@@ -186,6 +194,133 @@ TEST(FaceDetector, UnreadableCascadeIsReportedAsAFailure)
     FaceDetector fine(recorder);
     fine.detection(PixelBuffer());
     ASSERT_TRUE(kelvo::test::waitUntil([&] { return recorder->failures.size() == 2; }));
+}
+
+// A frame of a virtual camera scene as the guidance searches it: upright, mirrored, grey, 300
+// pixels on its short side; `paint` changes the upright frame first (the face is at (240, 214),
+// some 150 pixels wide, in the centred scene).
+QImage searched(const char *scene, qint64 index, const std::function<void(QPainter &, const QImage &)> &paint = {})
+{
+    kelvo::VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
+    QImage frame = kelvo::CaptureConnection::apply(camera.frame(QSize(640, 480), index),
+                                                   kelvo::VideoOrientation::portrait, true);
+    if (paint) {
+        QImage painted(frame.size(), QImage::Format_RGB32);
+        painted.fill(frame.pixel(2, 2));
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        paint(painter, frame);
+        painter.end();
+        frame = painted;
+    }
+    return FaceSearch::workingCopy(frame, 300);
+}
+
+std::function<void(QPainter &, const QImage &)> turnedBy(double degrees)
+{
+    return [degrees](QPainter &painter, const QImage &frame) {
+        const QPointF face(240, 214);
+        painter.translate(face);
+        painter.rotate(degrees);
+        painter.translate(-face);
+        painter.drawImage(0, 0, frame);
+    };
+}
+
+TEST(FaceSearch, FindsTiltedAndCoveredFacesAndNoFalseOnes)
+{
+    if (!kelvo::CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    const auto hand = [](QPainter &painter, const QImage &frame) {
+        painter.drawImage(0, 0, frame);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(214, 160, 126));
+        painter.drawEllipse(QPointF(240, 256), 55, 34);
+    };
+    struct Case {
+        const char *name;
+        const char *scene;
+        std::function<void(QPainter &, const QImage &)> paint;
+        int faces;
+    };
+    const Case cases[] = {
+        {"upright", "centred", {}, 1},
+        {"turned 10 degrees left", "centred", turnedBy(-10), 1},
+        {"turned 15 degrees left", "centred", turnedBy(-15), 1},
+        {"turned 10 degrees right", "centred", turnedBy(10), 1},
+        {"turned 15 degrees right", "centred", turnedBy(15), 1},
+        {"a hand over the mouth", "centred", hand, 1},
+        {"two people", "two-faces", {}, 2},
+        {"two people, turned", "two-faces", turnedBy(12), 2},
+        {"an empty room", "empty", {}, 0},
+        {"an empty room, turned", "empty", turnedBy(15), 0},
+    };
+    for (const Case &c : cases) {
+        for (const qint64 index : {0, 45}) {
+            const QImage image = searched(c.scene, index, c.paint);
+            QString error;
+            const auto faces = FaceSearch::find(image, {}, &error);
+            ASSERT_TRUE(faces) << c.name << " " << error.toStdString();
+            ASSERT_EQ(faces->size(), c.faces) << c.name << " frame " << index;
+            if (c.faces == 1 && QLatin1String(c.scene) == QLatin1String("centred")) {
+                // Where the face is, turned back into the frame when it was found turned.
+                const QPointF centre = faces->first().center();
+                EXPECT_NEAR(centre.x(), 240.0 / 480, 0.06) << c.name;
+                EXPECT_NEAR(centre.y(), 214.0 / 640, 0.06) << c.name;
+            }
+        }
+    }
+}
+
+TEST(FaceSearch, AMissingCascadeOrAnEmptyImageIsAnError)
+{
+    QString error;
+    EXPECT_EQ(FaceSearch::find(QImage(), {}, &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+    kelvo::FaceSearchOptions options;
+    options.cascade = QStringLiteral("/nonexistent/cascade.xml");
+    EXPECT_EQ(FaceSearch::find(portrait(), options, &error), std::nullopt);
+    EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent/cascade.xml"))) << error.toStdString();
+    // Any image format, and an image too small for a face, are searched without fault.
+    EXPECT_EQ(FaceSearch::find(portrait().convertToFormat(QImage::Format_RGB888))->size(), 1);
+    QImage tiny(12, 9, QImage::Format_Grayscale8);
+    tiny.fill(128);
+    EXPECT_EQ(FaceSearch::find(tiny), std::optional<QList<QRectF>>(QList<QRectF>()));
+}
+
+// The tracker follows each face it found, tilted or not, around itself: two of every three
+// searches look only there, and the faces stay found.
+TEST(FaceTracker, FollowsEveryFaceAroundItselfAtItsOwnTurn)
+{
+    if (!kelvo::CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    FaceDetector::Search search;
+    search.scaleStep = 1.3;
+    search.minNeighbours = 3;
+    search.minFace = 0.13;
+    struct Case {
+        const char *name;
+        const char *scene;
+        std::function<void(QPainter &, const QImage &)> paint;
+        int faces;
+    };
+    const Case cases[] = {
+        {"one face", "centred", {}, 1},
+        {"a face turned 15 degrees", "centred", turnedBy(15), 1},
+        {"two people", "two-faces", {}, 2},
+        {"no one", "empty", {}, 0},
+    };
+    for (const Case &c : cases) {
+        FaceTracker tracker(search);
+        int local = 0;
+        for (qint64 index = 0; index < 36; index += 2) {
+            const auto faces = tracker.find(searched(c.scene, index, c.paint));
+            ASSERT_TRUE(faces) << c.name;
+            EXPECT_EQ(faces->size(), c.faces) << c.name << " frame " << index;
+            local += tracker.lastSearchWasWhole() ? 0 : 1;
+        }
+        EXPECT_EQ(local, c.faces == 0 ? 0 : 12) << c.name;
+    }
 }
 
 } // namespace
