@@ -90,7 +90,9 @@ public:
     VerificationPrivate(Verification *q, const Options &options) : q(q), options(options) {}
 
     bool begin(QWidget *host);
-    void finished();
+    // The run is over for this object. `letGoOfSettings` false: the caller lets go of the run's
+    // settings itself, once the run's screens are gone.
+    void finished(bool letGoOfSettings = true);
     void refuse(Error::Code code, const QString &why);
     void restacked();
 
@@ -180,15 +182,16 @@ void VerificationPrivate::restacked()
     emit q->stepChanged(*next, clock.elapsed());
 }
 
-void VerificationPrivate::finished()
+void VerificationPrivate::finished(bool letGoOfSettings)
 {
     running = false;
     delegate.reset();
     AuthenticatorListener::sharedInstance().stepObserver = nullptr;
     if (window)
-        QObject::disconnect(window, &Window::restacked, q, nullptr);
+        QObject::disconnect(window, nullptr, q, nullptr);
     window = nullptr;
-    Settings::setHostValues({});
+    if (letGoOfSettings)
+        Settings::setHostValues({});
     if (ownWindow) {
         // The flow's screens are gone; the window goes once this call has returned.
         ownWindow->hide();
@@ -203,13 +206,23 @@ Verification::Verification(const Options &options, QObject *parent)
 
 Verification::~Verification()
 {
-    if (d->running) {
-        // Nothing of this object is told any more; the screens close and the run ends.
-        const QPointer<Window> window = d->window;
-        d->finished();
-        if (window)
-            dismissWholeStack(window->topViewController());
-    }
+    if (!d->running)
+        return;
+    // Nothing of this object is told any more. The run ends first: its screens close, and what
+    // they still had in flight goes with them. Only then are the run's settings (the pins and
+    // authorities set in code) let go: until then they still guard whatever the run sends.
+    ViewController *top = d->window ? d->window->topViewController() : nullptr;
+    // A QWindow host's window of our own goes with the screens, not before them.
+    const QPointer<QWidget> own = top ? d->ownWindow.release() : nullptr;
+    d->finished(!top);
+    if (!top)
+        return;
+    if (own)
+        own->hide();
+    dismissWholeStack(top, [own] {
+        Settings::setHostValues({});
+        delete own.data();
+    });
 }
 
 bool Verification::start(QWidget *host)
