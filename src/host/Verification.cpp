@@ -16,6 +16,7 @@
 #include "ui/presentation/ViewController.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -71,6 +72,28 @@ QVariantMap hostValues(const Options &options)
     }
     return values;
 }
+
+// Closing a QWindow host's verification window (its title bar, the window manager) is the
+// person leaving: the run is cancelled instead of going on in a hidden window with no outcome.
+class CloseIsCancel final : public QObject {
+public:
+    CloseIsCancel(QWidget *window, Verification *verification) : QObject(window), m_verification(verification)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !m_verification || !m_verification->isRunning())
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        m_verification->cancel();
+        return true;
+    }
+
+private:
+    QPointer<Verification> m_verification;
+};
 
 } // namespace
 
@@ -158,8 +181,17 @@ bool VerificationPrivate::begin(QWidget *host)
     step.reset();
     clock.start();
     window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
-    if (window)
+    if (window) {
         QObject::connect(window, &Window::restacked, q, [this] { restacked(); });
+        // The host deleted its window, and the run's screens with it: the run is over, and the
+        // host hears so, as after cancel().
+        QObject::connect(window, &QObject::destroyed, q, [this] {
+            if (!running)
+                return;
+            finished();
+            emit q->cancelled();
+        });
+    }
     AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
         if (step != next) {
             step = next;
@@ -253,6 +285,7 @@ bool Verification::start(QWindow *host)
     window->windowHandle()->setTransientParent(host);
     window->show();
     QWidget *surface = window.get();
+    new CloseIsCancel(surface, this);
     d->ownWindow = std::move(window);
     if (!d->begin(surface)) {
         d->ownWindow.reset();
