@@ -188,6 +188,7 @@ bool VerificationPrivate::begin(QWidget *host)
         QObject::connect(window, &QObject::destroyed, q, [this] {
             if (!running)
                 return;
+            RunState::end(); // its tokens and configuration go with it
             finished();
             emit q->cancelled();
         });
