@@ -4,10 +4,24 @@
 #include "api/Error.h"
 #include "api/ValidationManager.h"
 #include "api/network/Connectivity.h"
+#include "capture/CaptureDevice.h"
 #include "core/MainQueue.h"
 #include "i18n/NumberConversion.h"
+#include "ui/presentation/ViewController.h"
 
 namespace kelvo {
+
+namespace {
+
+// Development builds (those with the virtual camera) let the demo and the benchmarks take the
+// network away from a registration, as a kiosk whose cable is out: KELVO_NETWORK=offline.
+bool networkTakenAway()
+{
+    return CaptureDevice::hasVirtualCamera()
+           && qEnvironmentVariable(AuthenticatorPresenter::networkVariable).trimmed() == QLatin1String("offline");
+}
+
+} // namespace
 
 void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QString &serialCode)
 {
@@ -23,7 +37,7 @@ void AuthenticatorPresenter::registerUser(const QString &nationalCode, const QSt
             screen->show(Error(*error, Error::Code::InvalidIdentity));
         return;
     }
-    if (Connectivity::isConnectedToInternet()) {
+    if (!networkTakenAway() && Connectivity::isConnectedToInternet()) {
         if (AuthenticatorPTV *screen = view())
             screen->startLoading();
         if (m_interactor)

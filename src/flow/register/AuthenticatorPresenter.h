@@ -23,6 +23,9 @@ public:
 
     // How long the screen waits before it reports a failure or a missing network.
     static constexpr int failureDelayMs = 2000;
+    // In development builds, "offline" in this environment variable makes the registration find
+    // no network.
+    static constexpr const char *networkVariable = "KELVO_NETWORK";
 
 private:
     // Runs `reaction` with the screen after the 2.0 s wait, if this presenter still exists then
