@@ -3,7 +3,9 @@
 
 #include "DevServer.h"
 
+#include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -27,6 +29,7 @@ public:
         // thread's event loop ends.
         QObject::connect(&m_thread, &QThread::started, [this, mode, scenarios] {
             auto *server = new devserver::DevServer;
+            m_server = server;
             QObject::connect(
                 &m_thread, &QThread::finished, server, [server] { delete server; }, Qt::DirectConnection);
             QString problem;
@@ -66,8 +69,23 @@ public:
         return m_baseUrl;
     }
 
+    bool applyScenario(const QString &scenario, QString *error) override
+    {
+        if (!m_server)
+            return false;
+        bool applied = false;
+        QString problem;
+        QMetaObject::invokeMethod(
+            m_server, [&] { applied = m_server->settings().applyScenario(scenario, &problem); },
+            Qt::BlockingQueuedConnection);
+        if (!applied && error)
+            *error = problem;
+        return applied;
+    }
+
 private:
     QThread m_thread;
+    QPointer<devserver::DevServer> m_server; // lives on m_thread
     mutable QMutex m_mutex;
     QWaitCondition m_readyChanged;
     bool m_ready = false;
