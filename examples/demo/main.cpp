@@ -244,7 +244,9 @@ int main(int argc, char *argv[])
         out() << Qt::endl;
     });
     // The recorder's guidance, one line per hint shown.
-    QObject::connect(&user, &ScriptedUser::hintChanged, &app, [watcher](const QString &key) {
+    QObject::connect(&user, &ScriptedUser::hintChanged, &app, [watcher, runs, verbose](const QString &key) {
+        if (runs > 0 && !verbose)
+            return;
         out() << QStringLiteral("%1  ").arg(seconds(watcher->elapsed()), 8) << "RecorderVC hint: " << key << Qt::endl;
     });
     if (verbose) {
