@@ -73,6 +73,30 @@ QVariantMap hostValues(const Options &options)
     return values;
 }
 
+// The run whose Options the settings hold now (Settings::setHostValues): a run lets go of them
+// only while they are still its own.
+quint64 &hostValuesRun()
+{
+    static quint64 run = 0;
+    return run;
+}
+
+quint64 holdHostValues(const Options &options)
+{
+    static quint64 runs = 0;
+    hostValuesRun() = ++runs;
+    Settings::setHostValues(hostValues(options));
+    return runs;
+}
+
+void letGoOfHostValues(quint64 run)
+{
+    if (hostValuesRun() != run)
+        return;
+    hostValuesRun() = 0;
+    Settings::setHostValues({});
+}
+
 // Closing a QWindow host's verification window (its title bar, the window manager) is the
 // person leaving: the run is cancelled instead of going on in a hidden window with no outcome.
 class CloseIsCancel final : public QObject {
@@ -126,6 +150,7 @@ public:
     std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
     QElapsedTimer clock;
     std::optional<Step> step;
+    quint64 settingsRun = 0; // the run whose settings these Options are
     bool running = false;
 };
 
@@ -161,7 +186,7 @@ bool VerificationPrivate::begin(QWidget *host)
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     }
-    Settings::setHostValues(hostValues(options));
+    settingsRun = holdHostValues(options);
     // A delegate of this run only: a late call of an earlier run of this object finds none.
     delegate = std::make_shared<VerificationDelegate>(this);
     ViewController *screen = AuthenticatorRouter::createModule(options.serverUrl(), options.userInfo(), delegate);
@@ -170,10 +195,12 @@ bool VerificationPrivate::begin(QWidget *host)
         break;
     case PresentRefusal::alreadyRunning:
         delegate.reset();
+        letGoOfHostValues(settingsRun);
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     case PresentRefusal::noScreen:
         delegate.reset();
+        letGoOfHostValues(settingsRun);
         refuse(Error::Code::Unknown, QStringLiteral("The verification's screens could not be shown."));
         return false;
     }
@@ -224,7 +251,7 @@ void VerificationPrivate::finished(bool letGoOfSettings)
         QObject::disconnect(window, nullptr, q, nullptr);
     window = nullptr;
     if (letGoOfSettings)
-        Settings::setHostValues({});
+        letGoOfHostValues(settingsRun);
     if (ownWindow) {
         // The flow's screens are gone; the window goes once this call has returned.
         ownWindow->hide();
@@ -242,20 +269,30 @@ Verification::~Verification()
     if (!d->running)
         return;
     // Nothing of this object is told any more. The run ends first: its screens close, and what
-    // they still had in flight goes with them. Only then are the run's settings (the pins and
-    // authorities set in code) let go: until then they still guard whatever the run sends.
-    ViewController *top = d->window ? d->window->topViewController() : nullptr;
-    // A QWindow host's window of our own goes with the screens, not before them.
-    const QPointer<QWidget> own = top ? d->ownWindow.release() : nullptr;
-    d->finished(!top);
-    if (!top)
+    // they still have in flight goes with them. Only once the last of them is deleted are the
+    // run's settings (the pins and authorities set in code) let go: until then they still guard
+    // whatever the run sends. A QWindow host's window of our own goes then too.
+    Window *window = d->window;
+    ViewController *root = window ? window->rootViewController() : nullptr;
+    ViewController *first = root ? root->presentedViewController() : nullptr;
+    ViewController *top = window ? window->topViewController() : nullptr;
+    if (!first || !top) {
+        d->finished();
         return;
+    }
+    const quint64 run = d->settingsRun;
+    const QPointer<QWidget> own = d->ownWindow.release();
+    // The first screen deletes the others, its children, before this last child of it.
+    auto *lastToGo = new QObject(first);
+    QObject::connect(lastToGo, &QObject::destroyed, [run, own] {
+        letGoOfHostValues(run);
+        if (own)
+            own->deleteLater();
+    });
+    d->finished(false);
     if (own)
         own->hide();
-    dismissWholeStack(top, [own] {
-        Settings::setHostValues({});
-        delete own.data();
-    });
+    dismissWholeStack(top);
 }
 
 bool Verification::start(QWidget *host)
