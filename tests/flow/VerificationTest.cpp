@@ -3,6 +3,7 @@
 
 #include "api/AppConfig.h"
 #include "api/network/NetworkReachabilityManager.h"
+#include "api/network/TlsPolicy.h"
 #include "core/Settings.h"
 #include "flow/liveness/LivenessInteractor.h"
 #include "flow/liveness/LivenessRouter.h"
@@ -23,6 +24,8 @@
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 namespace kelvo::test {
 namespace {
@@ -85,6 +88,38 @@ TEST_F(OneRunAtATime, AScreenNeverShownIsFreedAndLeavesNoRun)
     ASSERT_TRUE(click(QStringLiteral("closeBtn")));
     waitForExit();
     expectOneExit(QStringLiteral("cancel"));
+}
+
+// A host that deletes its Verification mid-run: the screens close first, and the run's settings
+// (pins, authorities) hold until they are gone.
+TEST_F(OneRunAtATime, ADeletedVerificationClosesItsScreensBeforeItLetsGoOfItsSettings)
+{
+    const QString pinsKey = QString::fromLatin1(TlsPolicy::pinnedPublicKeysKey);
+    const QStringList pins{QStringLiteral("47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=")};
+    Options options(server().baseUrl(), validUser());
+    options.setPinnedPublicKeys(pins);
+    auto verification = std::make_unique<Verification>(options);
+    QSignalSpy outcomes(verification.get(), &Verification::failed);
+    ASSERT_TRUE(verification->start(host.get()));
+    const auto views = host->findChildren<QWidget *>(QStringLiteral("AuthenticatorVC"));
+    ASSERT_FALSE(views.isEmpty());
+    QPointer<ViewController> screen = ViewController::owning(views.first());
+    ASSERT_TRUE(screen);
+    std::optional<QStringList> pinsAsTheScreenWent;
+    QObject::connect(screen, &QObject::destroyed,
+                     [&] { pinsAsTheScreenWent = Settings::value(pinsKey).toStringList(); });
+
+    verification.reset();
+    ASSERT_TRUE(waitUntil([&] { return pinsAsTheScreenWent.has_value(); }));
+    EXPECT_EQ(*pinsAsTheScreenWent, pins);
+    ASSERT_TRUE(waitUntil([&] { return Settings::value(pinsKey).toStringList().isEmpty(); }));
+    EXPECT_FALSE(screensShowing());
+    EXPECT_EQ(outcomes.count(), 0) << "a deleted Verification tells nothing";
+    // Nothing of it stands in the way of the next run.
+    Verification next(Options(server().baseUrl(), validUser()));
+    ASSERT_TRUE(next.start(host.get()));
+    next.cancel();
+    EXPECT_TRUE(waitUntil([&] { return !next.isRunning(); }));
 }
 
 // Runs one after the other in one process, as at a kiosk: each run starts from nothing an earlier
