@@ -3,7 +3,9 @@
 
 #include "DevServer.h"
 
+#include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -27,6 +29,7 @@ public:
         // thread's event loop ends.
         QObject::connect(&m_thread, &QThread::started, [this, mode, scenarios] {
             auto *server = new devserver::DevServer;
+            m_server = server;
             QObject::connect(
                 &m_thread, &QThread::finished, server, [server] { delete server; }, Qt::DirectConnection);
             QString problem;
@@ -38,8 +41,13 @@ public:
             }
             if (problem.isEmpty() && !server->listen())
                 problem = QStringLiteral("the development server cannot listen on 127.0.0.1");
-            // A long run keeps the recent requests only.
-            server->settings().maxLogEntries = 100;
+            // A demo that runs person after person (--runs) keeps only what the runs under way
+            // need: the last few clips (each holds every frame it was sent), sessions and request
+            // bodies. Otherwise the server's memory would grow by megabytes a run, in the demo's
+            // own process.
+            server->settings().maxLogEntries = 8;
+            server->settings().maxSessions = 16;
+            server->settings().maxLoggedBodyBytes = 64 * 1024;
             QMutexLocker lock(&m_mutex);
             m_baseUrl = problem.isEmpty() ? server->baseUrl() : QString();
             m_error = problem;
@@ -66,8 +74,23 @@ public:
         return m_baseUrl;
     }
 
+    bool applyScenario(const QString &scenario, QString *error) override
+    {
+        if (!m_server)
+            return false;
+        bool applied = false;
+        QString problem;
+        QMetaObject::invokeMethod(
+            m_server, [&] { applied = m_server->settings().applyScenario(scenario, &problem); },
+            Qt::BlockingQueuedConnection);
+        if (!applied && error)
+            *error = problem;
+        return applied;
+    }
+
 private:
     QThread m_thread;
+    QPointer<devserver::DevServer> m_server; // lives on m_thread
     mutable QMutex m_mutex;
     QWaitCondition m_readyChanged;
     bool m_ready = false;

@@ -21,6 +21,9 @@ public:
     virtual ~EmbeddedServer() = default;
     // "http://127.0.0.1:<port>": the address to hand to the SDK.
     virtual QString baseUrl() const = 0;
+    // Applies a scenario (as kelvo-devserver --scenario takes it) from now on, on the server's
+    // own thread; false, and `*error` set, when it is not one.
+    virtual bool applyScenario(const QString &scenario, QString *error) = 0;
 };
 
 // Starts the server serving recording mode `mode` ("full", "compact", "video"; empty: the

@@ -38,6 +38,9 @@ void ScriptedUser::start()
 {
     m_actedOn = 0;
     m_retries = 0;
+    m_hint.clear();
+    m_gaveUpOn.clear();
+    m_startDisabled.invalidate();
     m_timer.start();
 }
 
@@ -48,9 +51,11 @@ void ScriptedUser::stop()
 
 QAbstractButton *ScriptedUser::choose(const Screen &screen) const
 {
+    const QString &name = screen.name;
+    if (!m_leaveOn.isEmpty() && name == m_leaveOn)
+        return usable(screen.root, QStringLiteral("closeBtn"));
     if (screen.dialog)
         return usable(screen.dialog, QStringLiteral("dialogBtn"));
-    const QString &name = screen.name;
     if (name == QLatin1String("SignatureVC") || name == QLatin1String("RecorderGuideVC"))
         return usable(screen.root, QStringLiteral("confirmBtn"));
     if (name == QLatin1String("PhotoCapture"))

@@ -28,6 +28,10 @@ public:
     void start();
     void stop();
 
+    // A person who leaves: on the screen named `screen` ("RecorderVC", ...) the close button is
+    // pressed instead of what the screen asks for. Empty: nobody leaves.
+    void setLeaveOn(const QString &screen) { m_leaveOn = screen; }
+
     // How long the recorder's start may stay disabled before the user gives up and closes.
     static constexpr int patienceMs = 20000;
 
@@ -56,6 +60,7 @@ private:
     int m_readingTime = ScreenWatcher::screenshotDelay + 350;
     int m_actedOn = 0; // the serial of the last screen pressed on
     int m_retries = 0; // alert retries pressed in this run
+    QString m_leaveOn;
     QString m_hint;
     QString m_gaveUpOn;
     QElapsedTimer m_startDisabled; // since when the recorder's start has been off

@@ -4,6 +4,7 @@
 
 #include "DemoWindow.h"
 #include "EmbeddedServer.h"
+#include "KioskRuns.h"
 #include "ScreenWatcher.h"
 #include "ScriptedUser.h"
 
@@ -14,7 +15,10 @@
 #include <QCameraDevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -125,8 +129,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Scale the SDK's text by this factor, 1 to 2. Written to this program's settings file "
                        "(KelvoTextScale), where it stays for later runs."),
         QStringLiteral("FACTOR"));
+    const QCommandLineOption runsOption(
+        QStringLiteral("runs"),
+        QStringLiteral("Headless: N verifications one after the other in this process, as at a kiosk, cycling "
+                       "through a success, a liveness check that gives up, a person who leaves, and a registration "
+                       "without network whose alert's retry ends the run. Prints the outcome and the process's "
+                       "memory, descriptors, threads and clip files after each run; --timeout applies to each run."),
+        QStringLiteral("N"));
     parser.addOptions({serverOption, modeOption, scenarioOption, cameraOption, headlessOption, screensOption,
-                       codeOption, serialOption, timeoutOption, verboseOption, languageOption, textScaleOption});
+                       codeOption, serialOption, timeoutOption, verboseOption, languageOption, textScaleOption,
+                       runsOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -138,6 +150,28 @@ int main(int argc, char *argv[])
     const int timeoutSeconds = parser.value(timeoutOption).toInt(&timeoutOk);
     if (!timeoutOk || timeoutSeconds < 1)
         return fail(QStringLiteral("--timeout takes a positive number of seconds"));
+    int runs = 0;
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    QString clipRoot;
+    if (parser.isSet(runsOption)) {
+        bool runsOk = false;
+        runs = parser.value(runsOption).toInt(&runsOk);
+        if (!runsOk || runs < 1)
+            return fail(QStringLiteral("--runs takes a positive number of runs"));
+        if (parser.isSet(serverOption))
+            return fail(QStringLiteral("--runs needs the embedded server: it scripts the liveness give-up"));
+        // The clip folder is counted after each run: where the SDK puts it, under the runtime
+        // directory (a private one of this run when the session has none).
+        QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime)) {
+            runtimeDir = std::make_unique<QTemporaryDir>();
+            if (!runtimeDir->isValid())
+                return fail(QStringLiteral("no temporary folder for the clips"));
+            runtime = runtimeDir->path();
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
+        clipRoot = QDir(runtime).filePath(QStringLiteral("kelvo-clips"));
+    }
     // The SDK reads these from the host's settings file, as it would for a person who set them.
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                        QCoreApplication::applicationName());
@@ -184,7 +218,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(codeOption) || parser.isSet(serialOption))
         window.setIdentity(parser.value(codeOption), parser.value(serialOption));
 
-    const bool headless = parser.isSet(headlessOption) || QGuiApplication::platformName() == QLatin1String("offscreen");
+    const bool headless = parser.isSet(headlessOption) || runs > 0
+                          || QGuiApplication::platformName() == QLatin1String("offscreen");
     window.show();
     if (!headless)
         return app.exec();
@@ -199,8 +234,9 @@ int main(int argc, char *argv[])
         out() << " (the virtual camera: it films a picture, not a person)";
     out() << ", display: " << QGuiApplication::platformName() << Qt::endl;
     ScriptedUser user(watcher);
-    QObject::connect(watcher, &ScreenWatcher::screenChanged, &app, [watcher](const Screen &screen) {
-        if (screen.isEmpty())
+    QObject::connect(watcher, &ScreenWatcher::screenChanged, &app, [watcher, runs, verbose](const Screen &screen) {
+        // Many runs print a line per run only.
+        if (screen.isEmpty() || (runs > 0 && !verbose))
             return;
         out() << QStringLiteral("%1  ").arg(seconds(watcher->elapsed()), 8) << screen.name;
         if (!screen.text.isEmpty())
@@ -208,7 +244,9 @@ int main(int argc, char *argv[])
         out() << Qt::endl;
     });
     // The recorder's guidance, one line per hint shown.
-    QObject::connect(&user, &ScriptedUser::hintChanged, &app, [watcher](const QString &key) {
+    QObject::connect(&user, &ScriptedUser::hintChanged, &app, [watcher, runs, verbose](const QString &key) {
+        if (runs > 0 && !verbose)
+            return;
         out() << QStringLiteral("%1  ").arg(seconds(watcher->elapsed()), 8) << "RecorderVC hint: " << key << Qt::endl;
     });
     if (verbose) {
@@ -218,6 +256,13 @@ int main(int argc, char *argv[])
         });
         QObject::connect(watcher, &ScreenWatcher::screenshotSaved, &app,
                          [](const QString &fileName) { out() << "  saved " << fileName << Qt::endl; });
+    }
+    if (runs > 0) {
+        KioskRuns kiosk(window, user, *embedded, runs, timeoutSeconds, out());
+        kiosk.setClipRoot(clipRoot);
+        QObject::connect(&kiosk, &KioskRuns::finished, &app, [&app](int code) { app.exit(code); });
+        QTimer::singleShot(0, &kiosk, &KioskRuns::start);
+        return app.exec();
     }
     QObject::connect(&window, &DemoWindow::runFinished, &app, [&](const Outcome &outcome) {
         user.stop();

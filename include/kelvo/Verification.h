@@ -32,7 +32,9 @@ class VerificationPrivate;
 ///
 /// One run at a time: while any run is showing (from either entry), start() fails with
 /// Error::Code::AlreadyRunning and the run that is showing goes on unchanged. Everything happens
-/// on the GUI thread; each signal comes once the SDK's screens are gone.
+/// on the GUI thread; each signal comes once the SDK's screens are gone. Every run that started
+/// ends with exactly one of succeeded(), failed() and cancelled(), after which isRunning() is
+/// false and the next start() may follow.
 class KELVO_EXPORT Verification : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +60,8 @@ signals:
     void succeeded();
     /// The run failed, or could not start; `error` says why.
     void failed(const kelvo::Error &error);
-    /// The person left, or the host called cancel().
+    /// The person left (closing the verification's own window counts), or the host called
+    /// cancel() or deleted the window the run was showing over.
     void cancelled();
     /// The person is now on `step`, `elapsedMs` milliseconds after start().
     void stepChanged(kelvo::Step step, qint64 elapsedMs);

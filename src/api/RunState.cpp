@@ -5,8 +5,12 @@
 #include "api/AuthInterceptor.h"
 #include "api/network/OriginPolicy.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QUrl>
+
+#include <vector>
 
 namespace kelvo {
 
@@ -18,7 +22,39 @@ QPointer<QObject> &firstScreenOfTheRun()
     return screen;
 }
 
+QMutex &resetsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::vector<std::function<void()>> &resets()
+{
+    static std::vector<std::function<void()>> registered;
+    return registered;
+}
+
+void resetRunScopedState()
+{
+    std::vector<std::function<void()>> copy;
+    {
+        QMutexLocker lock(&resetsMutex());
+        copy = resets();
+    }
+    for (const auto &reset : copy)
+        reset();
+}
+
 } // namespace
+
+bool RunState::resetsWithEachRun(std::function<void()> reset)
+{
+    if (reset) {
+        QMutexLocker lock(&resetsMutex());
+        resets().push_back(std::move(reset));
+    }
+    return true;
+}
 
 bool RunState::isShowing()
 {
@@ -36,6 +72,7 @@ void RunState::end()
     AuthInterceptor::sharedInstance().endRun();
     AppConfig::sharedInstance().setConfig(std::nullopt);
     AppConfig::sharedInstance().setServerPath(QString());
+    resetRunScopedState();
 }
 
 void RunState::begin(const QString &serverPath)
@@ -44,6 +81,7 @@ void RunState::begin(const QString &serverPath)
     const QString previous = AppConfig::sharedInstance().serverPath();
     if (!previous.isEmpty() && OriginPolicy::origin(QUrl(previous)) != OriginPolicy::origin(QUrl(serverPath)))
         AppConfig::sharedInstance().setConfig(std::nullopt);
+    resetRunScopedState();
 }
 
 } // namespace kelvo

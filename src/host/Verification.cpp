@@ -16,6 +16,7 @@
 #include "ui/presentation/ViewController.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -72,6 +73,52 @@ QVariantMap hostValues(const Options &options)
     return values;
 }
 
+// The run whose Options the settings hold now (Settings::setHostValues): a run lets go of them
+// only while they are still its own.
+quint64 &hostValuesRun()
+{
+    static quint64 run = 0;
+    return run;
+}
+
+quint64 holdHostValues(const Options &options)
+{
+    static quint64 runs = 0;
+    hostValuesRun() = ++runs;
+    Settings::setHostValues(hostValues(options));
+    return runs;
+}
+
+void letGoOfHostValues(quint64 run)
+{
+    if (hostValuesRun() != run)
+        return;
+    hostValuesRun() = 0;
+    Settings::setHostValues({});
+}
+
+// Closing a QWindow host's verification window (its title bar, the window manager) is the
+// person leaving: the run is cancelled instead of going on in a hidden window with no outcome.
+class CloseIsCancel final : public QObject {
+public:
+    CloseIsCancel(QWidget *window, Verification *verification) : QObject(window), m_verification(verification)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !m_verification || !m_verification->isRunning())
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        m_verification->cancel();
+        return true;
+    }
+
+private:
+    QPointer<Verification> m_verification;
+};
+
 } // namespace
 
 // The delegate the flow reports to, handing each call on to its verification.
@@ -90,7 +137,9 @@ public:
     VerificationPrivate(Verification *q, const Options &options) : q(q), options(options) {}
 
     bool begin(QWidget *host);
-    void finished();
+    // The run is over for this object. `letGoOfSettings` false: the caller lets go of the run's
+    // settings itself, once the run's screens are gone.
+    void finished(bool letGoOfSettings = true);
     void refuse(Error::Code code, const QString &why);
     void restacked();
 
@@ -101,6 +150,7 @@ public:
     std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
     QElapsedTimer clock;
     std::optional<Step> step;
+    quint64 settingsRun = 0; // the run whose settings these Options are
     bool running = false;
 };
 
@@ -136,7 +186,7 @@ bool VerificationPrivate::begin(QWidget *host)
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     }
-    Settings::setHostValues(hostValues(options));
+    settingsRun = holdHostValues(options);
     // A delegate of this run only: a late call of an earlier run of this object finds none.
     delegate = std::make_shared<VerificationDelegate>(this);
     ViewController *screen = AuthenticatorRouter::createModule(options.serverUrl(), options.userInfo(), delegate);
@@ -145,10 +195,12 @@ bool VerificationPrivate::begin(QWidget *host)
         break;
     case PresentRefusal::alreadyRunning:
         delegate.reset();
+        letGoOfHostValues(settingsRun);
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     case PresentRefusal::noScreen:
         delegate.reset();
+        letGoOfHostValues(settingsRun);
         refuse(Error::Code::Unknown, QStringLiteral("The verification's screens could not be shown."));
         return false;
     }
@@ -156,8 +208,18 @@ bool VerificationPrivate::begin(QWidget *host)
     step.reset();
     clock.start();
     window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
-    if (window)
+    if (window) {
         QObject::connect(window, &Window::restacked, q, [this] { restacked(); });
+        // The host deleted its window, and the run's screens with it: the run is over, and the
+        // host hears so, as after cancel().
+        QObject::connect(window, &QObject::destroyed, q, [this] {
+            if (!running)
+                return;
+            RunState::end(); // its tokens and configuration go with it
+            finished();
+            emit q->cancelled();
+        });
+    }
     AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
         if (step != next) {
             step = next;
@@ -180,15 +242,16 @@ void VerificationPrivate::restacked()
     emit q->stepChanged(*next, clock.elapsed());
 }
 
-void VerificationPrivate::finished()
+void VerificationPrivate::finished(bool letGoOfSettings)
 {
     running = false;
     delegate.reset();
     AuthenticatorListener::sharedInstance().stepObserver = nullptr;
     if (window)
-        QObject::disconnect(window, &Window::restacked, q, nullptr);
+        QObject::disconnect(window, nullptr, q, nullptr);
     window = nullptr;
-    Settings::setHostValues({});
+    if (letGoOfSettings)
+        letGoOfHostValues(settingsRun);
     if (ownWindow) {
         // The flow's screens are gone; the window goes once this call has returned.
         ownWindow->hide();
@@ -203,13 +266,33 @@ Verification::Verification(const Options &options, QObject *parent)
 
 Verification::~Verification()
 {
-    if (d->running) {
-        // Nothing of this object is told any more; the screens close and the run ends.
-        const QPointer<Window> window = d->window;
+    if (!d->running)
+        return;
+    // Nothing of this object is told any more. The run ends first: its screens close, and what
+    // they still have in flight goes with them. Only once the last of them is deleted are the
+    // run's settings (the pins and authorities set in code) let go: until then they still guard
+    // whatever the run sends. A QWindow host's window of our own goes then too.
+    Window *window = d->window;
+    ViewController *root = window ? window->rootViewController() : nullptr;
+    ViewController *first = root ? root->presentedViewController() : nullptr;
+    ViewController *top = window ? window->topViewController() : nullptr;
+    if (!first || !top) {
         d->finished();
-        if (window)
-            dismissWholeStack(window->topViewController());
+        return;
     }
+    const quint64 run = d->settingsRun;
+    const QPointer<QWidget> own = d->ownWindow.release();
+    // The first screen deletes the others, its children, before this last child of it.
+    auto *lastToGo = new QObject(first);
+    QObject::connect(lastToGo, &QObject::destroyed, [run, own] {
+        letGoOfHostValues(run);
+        if (own)
+            own->deleteLater();
+    });
+    d->finished(false);
+    if (own)
+        own->hide();
+    dismissWholeStack(top);
 }
 
 bool Verification::start(QWidget *host)
@@ -240,6 +323,7 @@ bool Verification::start(QWindow *host)
     window->windowHandle()->setTransientParent(host);
     window->show();
     QWidget *surface = window.get();
+    new CloseIsCancel(surface, this);
     d->ownWindow = std::move(window);
     if (!d->begin(surface)) {
         d->ownWindow.reset();

@@ -1,14 +1,63 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "i18n/LocalizeStrings.h"
 
+#include "i18n/LanguageManager.h"
 #include "i18n/Localized.h"
 
-// Each value is a function-local static: initialised once, thread-safely, on first use.
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using kelvo::Languages;
+
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Texts looked up so far, one entry per language and key. An entry is never changed or removed,
+// so a reference handed out stays valid for the rest of the process, and a run in one language
+// never reads a text looked up for a run in another.
+std::map<std::pair<Languages, QString>, QString> &texts()
+{
+    static std::map<std::pair<Languages, QString>, QString> cache;
+    return cache;
+}
+
+std::map<Languages, QStringList> &lists()
+{
+    static std::map<Languages, QStringList> cache;
+    return cache;
+}
+
+const QString &cachedText(const QString &key)
+{
+    const Languages language = kelvo::LanguageManager::shared().currentLanguage();
+    {
+        QMutexLocker lock(&cacheMutex());
+        const auto found = texts().find({language, key});
+        if (found != texts().end())
+            return found->second;
+    }
+    // Looked up outside the lock: the lookup may load a table. Two threads that race here store
+    // the same text; the first stays.
+    QString text = kelvo::localized(key);
+    QMutexLocker lock(&cacheMutex());
+    return texts().try_emplace({language, key}, std::move(text)).first->second;
+}
+
+} // namespace
+
+// Each value is looked up once per language, on its first use in that language (from any thread).
 #define KELVO_LOCALIZED_STRING(name, key)                                                                              \
     const QString &name()                                                                                              \
     {                                                                                                                  \
-        static const QString text = kelvo::localized(QStringLiteral(key));                                             \
-        return text;                                                                                                   \
+        return cachedText(QStringLiteral(key));                                                                        \
     }
 
 namespace kelvo::LocalizeStrings {
@@ -51,13 +100,21 @@ KELVO_LOCALIZED_STRING(guideLine, "FOLLOW_BELOW_STEPS")
 
 const QStringList &notes()
 {
-    static const QStringList texts{
+    const Languages language = LanguageManager::shared().currentLanguage();
+    {
+        QMutexLocker lock(&cacheMutex());
+        const auto found = lists().find(language);
+        if (found != lists().end())
+            return found->second;
+    }
+    QStringList notes{
         localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")),
         localized(QStringLiteral("THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE")),
         localized(QStringLiteral("THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY")),
         localized(QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO")),
     };
-    return texts;
+    QMutexLocker lock(&cacheMutex());
+    return lists().try_emplace(language, std::move(notes)).first->second;
 }
 } // namespace Capture
 

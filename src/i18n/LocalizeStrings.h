@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Every text the SDK shows or reports, one message key each. A value is looked up once, on its
-// first use (from any thread), in the language current at that moment, and kept for the rest of
-// the process: a later language change does not alter it.
+// Every text the SDK shows or reports, one message key each, in the current language
+// (LanguageManager). A value is looked up once per language, on its first use in that language
+// (from any thread), and kept: the reference returned stays valid for the rest of the process.
+// A run in English after one in Persian (or the other way round) reads its own language's texts.
 namespace kelvo::LocalizeStrings {
 
 namespace CommonStrings {

@@ -6,6 +6,8 @@
 set -uo pipefail
 demo=$1 work=$2
 rm -rf "$work" && mkdir -p "$work"
+# A runtime folder of our own: the clip folder below it holds only what these runs record.
+mkdir -m 700 "$work/runtime" && export XDG_RUNTIME_DIR=$work/runtime
 
 # arguments | exit code | a line of the output (extended regex) | a screenshot it saved
 cases=(
@@ -14,6 +16,7 @@ cases=(
   "--scenario liveness-fails=4|1|^Verification failed: .+ \\(code LivenessRefused, cause: Liveness could not be confirmed|"
   "--server http://127.0.0.1:1 --timeout 60|1|^Verification failed: .+ \\(code NoNetwork\\) in|"
   "--mode sideways|2|--mode takes full, compact or video|"
+  "--runs 4|0|^Runs: 4; outcomes as expected: 4 of 4; clip folder empty after every run: yes|"
 )
 # One whole run in a real X window too, where sizing, focus and input are the window system's.
 if command -v xvfb-run >/dev/null; then

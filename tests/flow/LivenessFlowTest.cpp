@@ -175,11 +175,11 @@ TEST_F(Verdicts, AFailedCheckShowsWhyAndGivesTheRecorderBackOnce)
     }
 }
 
-TEST_F(Verdicts, TheFourthFailureOfTheProcessEndsTheRunWithTheNetworkText)
+TEST_F(Verdicts, TheFourthFailureOfTheRunEndsTheRunWithTheNetworkText)
 {
     server().settings().scenarios.livenessFailures = 4;
     int failures = 0;
-    // Three attempts, each on a new screen (the counter belongs to the process, not a screen).
+    // Three attempts, each on a new screen (the counter belongs to the run, not a screen).
     for (int attempt = 1; attempt <= 3; ++attempt) {
         SCOPED_TRACE(attempt);
         QPointer<LivenessVC> screen = showLiveness(&failures);
@@ -193,7 +193,6 @@ TEST_F(Verdicts, TheFourthFailureOfTheProcessEndsTheRunWithTheNetworkText)
     waitForExit();
     expectOneExit(QStringLiteral("fail"), CommonStrings::networkConnectionError());
     EXPECT_EQ(failures, 3);
-    EXPECT_EQ(LivenessInteractor::retryAttempt, 4);
 }
 
 TEST_F(Verdicts, OfflineNothingIsAskedUntilTheRetry)

@@ -18,7 +18,7 @@ TEST_F(LanguageFixture, EveryValueIsTheTextOfItsKey)
     EXPECT_EQ(LocalizeStrings::Capture::notes().size(), 4);
 }
 
-TEST_F(LanguageFixture, AValueIsResolvedOnceAndKeptAcrossLanguageChanges)
+TEST_F(LanguageFixture, AValueIsResolvedOncePerLanguageAndFollowsTheLanguage)
 {
     manager.setCurrentLanguage(Languages::en);
     const QString english = localized(QStringLiteral("CAPTUERING"));
@@ -34,7 +34,14 @@ TEST_F(LanguageFixture, AValueIsResolvedOnceAndKeptAcrossLanguageChanges)
         EXPECT_EQ(*value, english);
     }
 
+    // A run in another language reads that language's text; the English one handed out before
+    // stays valid and unchanged, and is handed out again once English is back.
     manager.setLanguage(Languages::fa);
-    EXPECT_NE(localized(QStringLiteral("CAPTUERING")), english);
-    EXPECT_EQ(LocalizeStrings::Recordering::captuering(), english);
+    const QString persian = localized(QStringLiteral("CAPTUERING"));
+    EXPECT_NE(persian, english);
+    EXPECT_EQ(LocalizeStrings::Recordering::captuering(), persian);
+    EXPECT_EQ(LocalizeStrings::Capture::notes().first(), localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")));
+    EXPECT_EQ(*seen.front(), english);
+    manager.setLanguage(Languages::en);
+    EXPECT_EQ(&LocalizeStrings::Recordering::captuering(), seen.front());
 }

@@ -3,12 +3,17 @@
 
 #include "api/AppConfig.h"
 #include "api/Error.h"
+#include "api/RunState.h"
 #include "api/services/LivenessService.h"
 #include "i18n/LocalizeStrings.h"
 
 namespace kelvo {
 
 int LivenessInteractor::retryAttempt = 0;
+
+namespace {
+[[maybe_unused]] const bool attemptsCountPerRun = RunState::resetsWithEachRun([] { LivenessInteractor::retryAttempt = 0; });
+} // namespace
 
 LivenessInteractor::LivenessInteractor(std::weak_ptr<LivenessITP> presenter) : Interactor(std::move(presenter)) {}
 

@@ -24,7 +24,8 @@ public:
     // Built on first use with the liveness time-outs of the stored configuration, then kept.
     LivenessService &service();
 
-    // Failed checks in this process, over every run: the fourth ends the run. Never reset.
+    // Failed checks in the current run: the fourth ends the run. Every run starts from 0 (a
+    // kiosk's next customer is not failed for the last one's refusals), however it began or ended.
     static int retryAttempt;
     static constexpr int maximumAttempts = 4;
 

@@ -27,7 +27,8 @@ public:
     virtual void show(const Error &error) = 0;
     // The out-of-service screen.
     virtual void showOutOfService(const Error &error) = 0;
-    // The network alert; its retry action closes the SDK without telling the host.
+    // The network alert; its retry action closes the SDK, then the host hears of a failure
+    // (Error::Code::NoNetwork, with the alert's text).
     virtual void showNetworkConnectionError() = 0;
     virtual void stopLoading() = 0;
     virtual void startLoading() = 0;

@@ -65,9 +65,9 @@ void AuthenticatorVC::awakeFromNib()
 
 void AuthenticatorVC::loadView()
 {
-    // A run the host set to English reads its texts in English from its first form on.
-    if (LanguageManager::shared().runLanguage() == Languages::en)
-        LanguageManager::shared().setLanguage(Languages::en);
+    // The run reads its texts in its own language from its first form on, whatever language an
+    // earlier run of the process (or the host) left current.
+    LanguageManager::shared().setLanguage(LanguageManager::shared().runLanguage());
     MainVC::loadView();
 }
 
@@ -117,8 +117,16 @@ void AuthenticatorVC::showNetworkConnectionError()
     auto *alert = new AlertVC(LocalizeStrings::CommonStrings::alertTitle(),
                               LocalizeStrings::CommonStrings::networkConnectionError(),
                               Style::custom(Assest::wifidisconnected()));
-    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain(),
-                      [screen = QPointer<AuthenticatorVC>(this)] { dismissWholeStack(screen); });
+    // The retry closes every SDK screen; the host then hears that the run failed for want of a
+    // network, with the text the person read, so that it can offer the next try itself.
+    const Error error(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()), Error::Code::NoNetwork,
+                      Error(HttpError{HttpError::Kind::Offline, 0, QString()}));
+    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain(), [screen = QPointer<AuthenticatorVC>(this), error] {
+        dismissWholeStack(screen, [error] {
+            AuthenticatorListener::sharedInstance().withDelegate(
+                [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
+        });
+    });
     retry.name = QStringLiteral("retryBtn");
     alert->add(retry);
     presentAlert(this, alert);
