@@ -2,11 +2,8 @@
 #include "capture/FaceGuidance.h"
 
 #include "capture/FaceDetector.h"
+#include "capture/face/FaceSearch.h"
 #include "core/Settings.h"
-
-#include <QSysInfo>
-
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -33,34 +30,6 @@ FaceDetector::Search guidanceSearch()
     search.minNeighbours = 3;
     search.minFace = 0.13;
     return search;
-}
-
-// `frame` in grey, scaled down so that its short side is at most `shortSide`: converted and scaled
-// in one pass each by OpenCV (Qt's smooth scaling of a camera frame alone takes milliseconds).
-QImage searchImage(const QImage &frame, int shortSide)
-{
-    const double scale = std::min(1.0, double(shortSide) / std::max(1, std::min(frame.width(), frame.height())));
-    const QSize size(std::max(1, int(std::lround(frame.width() * scale))),
-                     std::max(1, int(std::lround(frame.height() * scale))));
-    QImage converted;
-    cv::Mat gray;
-    const bool bgra = QSysInfo::ByteOrder == QSysInfo::LittleEndian
-                      && (frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
-                          || frame.format() == QImage::Format_ARGB32_Premultiplied);
-    if (bgra) {
-        // 0xAARRGGBB words: blue, green, red, alpha in memory. Camera frames are opaque.
-        const cv::Mat view(frame.height(), frame.width(), CV_8UC4, const_cast<uchar *>(frame.constBits()),
-                           size_t(frame.bytesPerLine()));
-        cv::cvtColor(view, gray, cv::COLOR_BGRA2GRAY);
-    } else {
-        converted = frame.convertToFormat(QImage::Format_Grayscale8);
-        gray = cv::Mat(converted.height(), converted.width(), CV_8UC1, const_cast<uchar *>(converted.constBits()),
-                       size_t(converted.bytesPerLine()));
-    }
-    QImage small(size, QImage::Format_Grayscale8);
-    cv::Mat target(small.height(), small.width(), CV_8UC1, small.bits(), size_t(small.bytesPerLine()));
-    cv::resize(gray, target, target.size(), 0, 0, cv::INTER_AREA);
-    return small;
 }
 
 double number(const char *key, double fallback)
@@ -240,7 +209,7 @@ std::optional<FaceGuidance::Result> FaceGuidance::analyse(const QImage &frame, s
             *error = QStringLiteral("the frame is empty");
         return std::nullopt;
     }
-    const QImage gray = searchImage(frame, searchShortSide);
+    const QImage gray = FaceSearch::workingCopy(frame, searchShortSide);
     const std::optional<QList<QRectF>> faces = m_tracker.find(gray, error);
     if (!faces)
         return std::nullopt;

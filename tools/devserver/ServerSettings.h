@@ -65,9 +65,9 @@ struct ServerSettings {
     int tokenLifetimeSeconds = 3600;
     // The "User-Agent" the frame stream accepts at its handshake (empty: any non-empty value).
     QString streamUserAgent = QStringLiteral("okhttp");
-    // The verdict's own face count (see FaceTally): the cascade that searches the frame (empty:
-    // opencv-data's Haar frontal-face "alt2") and the one that must confirm each face it finds
-    // (empty: opencv-data's LBP frontal-face "improved"). Neither is the SDK's face detector.
+    // The verdict's face count (see FaceTally) searches with the capture guidance's own face search;
+    // this names another Haar cascade for it (empty: the guidance's). "confirmCascadePath", once a
+    // second cascade that confirmed each face, is read and no longer used.
     QString cascadePath;
     QString confirmCascadePath;
     // Each log (requests, streams, uploads) keeps at most this many records, the newest

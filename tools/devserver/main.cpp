@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
                                           QStringLiteral(
                                               "JSON file: the served Config, or {\"config\": {...}, "
                                               "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
-                                              "\"streamUserAgent\", \"cascadePath\", \"confirmCascadePath\"}."),
+                                              "\"streamUserAgent\", \"cascadePath\"} (\"confirmCascadePath\" is read and ignored)."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("A scenario (see above); repeatable."),

@@ -146,7 +146,9 @@ void AuthenticatorVC::stopLoading()
 
 void AuthenticatorVC::cancel()
 {
-    if (isBeingDismissed())
+    // Only the top screen answers: a press that reaches this button beneath another screen (a
+    // screen reader's press action reaches any button it lists) must not end the run under it.
+    if (isBeingDismissed() || presentedViewController())
         return;
     dismiss(true, [] {
         RunState::end();
