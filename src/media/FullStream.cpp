@@ -18,8 +18,8 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kelvo {
 
@@ -33,7 +33,9 @@ enum class PingValue : qint64 {
     iingKeepAlive = -3,
 };
 
-constexpr int defaultSocketTimeoutSeconds = 5;
+constexpr double defaultSocketTimeoutSeconds = 5;
+constexpr double minimumSocketTimeoutSeconds = 1;
+constexpr double maximumSocketTimeoutSeconds = 30;
 
 std::optional<Config> config()
 {
@@ -140,8 +142,10 @@ std::optional<QNetworkRequest> FullStream::makeRequest(const QString &serverPath
         current && current->socketTimeOut && current->socketTimeOut->connect
         && std::isfinite(*current->socketTimeOut->connect) && *current->socketTimeOut->connect > 0)
         seconds = *current->socketTimeOut->connect;
-    // Rounded up: a transfer time-out of 0 ms would mean no deadline at all.
-    request.setTransferTimeout(int(std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max()))));
+    // The server's value is held to what a stream can use: under a second no handshake over a
+    // mobile link makes it, and beyond half a minute a dead server keeps the person waiting.
+    seconds = std::clamp(seconds, minimumSocketTimeoutSeconds, maximumSocketTimeoutSeconds);
+    request.setTransferTimeout(int(std::ceil(seconds * 1000.0)));
     return request;
 }
 
