@@ -4,6 +4,7 @@
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
 #include "api/network/OriginPolicy.h"
+#include "api/network/TransferProgress.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
@@ -103,6 +104,9 @@ void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QStrin
         return;
     }
     createQueue();
+    m_unacknowledged.clear();
+    m_acknowledgedBytes = m_writtenBytes = m_framesWritten = 0;
+    TransferProgress::sharedInstance().begin(Step::Sending);
     connect();
 }
 
@@ -264,6 +268,9 @@ void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &im
     write(index, [self, transfer, index, image] {
         if (!self || transfer != self->m_transfer)
             return;
+        self->m_unacknowledged.push_back(image.size());
+        self->m_writtenBytes += image.size();
+        ++self->m_framesWritten;
         self->write(image, [self, transfer, index] {
             if (!self || transfer != self->m_transfer)
                 return;
@@ -363,7 +370,10 @@ void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
                    [](const websocket::Binary &binary) {
                        consoleLine(QStringLiteral("Data received :: %1").arg(binary.data.size()));
                    },
-                   [this](const websocket::Pong &pong) { checkStatus(pong.payload); },
+                   [this](const websocket::Pong &pong) {
+                       acknowledged(pong.payload);
+                       checkStatus(pong.payload);
+                   },
                    [](const websocket::Ping &ping) {
                        consoleLine(
                            QStringLiteral("Received ping data: %1").arg(ping.payload ? ping.payload->size() : 0));
@@ -387,6 +397,28 @@ void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
                event);
 }
 
+// Progress
+
+void FullStream::acknowledged(const std::optional<QByteArray> &pong)
+{
+    // A frame counts as sent once its pong is back: its bytes have crossed the link.
+    const std::optional<qint64> value = pongValue(pong);
+    if (!value || *value < 0 || m_unacknowledged.empty())
+        return;
+    m_acknowledgedBytes += m_unacknowledged.front();
+    m_unacknowledged.pop_front();
+    reportProgress();
+}
+
+void FullStream::reportProgress()
+{
+    // The frames not yet written are reckoned at the average size of those written so far.
+    const qint64 notWritten = std::max<qint64>(0, qint64(m_queue.size()) - m_framesWritten);
+    const qint64 average = m_framesWritten > 0 ? m_writtenBytes / m_framesWritten : 0;
+    const qint64 total = m_writtenBytes + notWritten * average;
+    TransferProgress::sharedInstance().report(m_acknowledgedBytes, std::max(total, m_acknowledgedBytes));
+}
+
 // Outcome
 
 void FullStream::reportSuccess()
@@ -395,6 +427,7 @@ void FullStream::reportSuccess()
         return;
     m_reported = true;
     m_pipeline.reset(); // nothing more is sent for a transfer that is over
+    TransferProgress::sharedInstance().end();
     if (SuccessCallback callback = successCallback())
         callback();
 }
@@ -405,6 +438,7 @@ void FullStream::reportFailure(const Error &error)
         return;
     m_reported = true;
     m_pipeline.reset();
+    TransferProgress::sharedInstance().end();
     close(); // nothing more goes out for a transfer that has failed
     if (FailureCallback callback = failureCallback())
         callback(error);
