@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLabel>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -110,6 +112,16 @@ protected:
         return std::any_of(panels.begin(), panels.end(), [](MeidaUploading *panel) { return panel->isVisible(); });
     }
 
+    // Notes what the sending panel on top shows of the transfer's progress.
+    void noteProgress()
+    {
+        QWidget *top = topView();
+        for (QLabel *label : top ? top->findChildren<QLabel *>(QStringLiteral("progressLbl")) : QList<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                progressShown.insert(label->text());
+        }
+    }
+
     void touch(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
 
     // What a person does on the screen on top; the alerts they acknowledge are counted.
@@ -142,6 +154,7 @@ protected:
     }
 
     QStringList alerts;
+    QSet<QString> progressShown;
 };
 
 TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
@@ -164,6 +177,7 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     while (delegate->calls.isEmpty() && clock.elapsed() < row.budget.count()) {
         if (const QString top = topScreenType(); !top.isEmpty())
             step(top);
+        noteProgress();
         spin(100ms);
     }
     const qint64 took = clock.elapsed();
@@ -173,6 +187,10 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
     EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
     EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
+    // The person saw how far the transfers had got (an upload that the kernel takes whole at
+    // once shows its end at once; a stream moves frame by frame).
+    EXPECT_GE(progressShown.size(), row.mode == QLatin1String("full") && row.alerts == 0 ? 3 : 1)
+        << QStringList(progressShown.values()).join(QStringLiteral(" / ")).toStdString();
     const ThrottlingProxy::Tally tally = proxy.tally();
     EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
     std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
