@@ -3,6 +3,7 @@
 
 #include "api/RunState.h"
 #include "api/network/TlsPolicy.h"
+#include "api/network/TransferProgress.h"
 #include "core/Settings.h"
 #include "flow/identify/IdentifyVC.h"
 #include "flow/liveness/LivenessVC.h"
@@ -102,6 +103,7 @@ public:
     QElapsedTimer clock;
     std::optional<Step> step;
     bool running = false;
+    QMetaObject::Connection progress; // TransferProgress, while running
 };
 
 void VerificationDelegate::authenticatorDidSucceed()
@@ -158,6 +160,11 @@ bool VerificationPrivate::begin(QWidget *host)
     window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
     if (window)
         QObject::connect(window, &Window::restacked, q, [this] { restacked(); });
+    progress = QObject::connect(&TransferProgress::sharedInstance(), &TransferProgress::changed, q, [this] {
+        const TransferProgress &transfer = TransferProgress::sharedInstance();
+        if (running && transfer.isActive())
+            emit q->progress(transfer.step(), transfer.sent(), transfer.total());
+    });
     AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
         if (step != next) {
             step = next;
@@ -185,6 +192,7 @@ void VerificationPrivate::finished()
     running = false;
     delegate.reset();
     AuthenticatorListener::sharedInstance().stepObserver = nullptr;
+    QObject::disconnect(progress);
     if (window)
         QObject::disconnect(window, &Window::restacked, q, nullptr);
     window = nullptr;
