@@ -65,6 +65,10 @@ signals:
     void cancelled();
     /// The person is now on `step`, `elapsedMs` milliseconds after start().
     void stepChanged(kelvo::Step step, qint64 elapsedMs);
+    /// While the signature photo (`step` Signature) or the recording (`step` Sending) travels:
+    /// `bytesSent` of `bytesTotal` have reached the server. `bytesTotal` is 0 until it is known;
+    /// for a streamed recording it is reckoned from the frames sent so far and settles as they go.
+    void progress(kelvo::Step step, qint64 bytesSent, qint64 bytesTotal);
 
 private:
     Q_DISABLE_COPY_MOVE(Verification)

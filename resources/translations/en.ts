@@ -68,6 +68,14 @@
         <translation>Back to the app</translation>
     </message>
     <message>
+        <source>UPLOAD_PROGRESS</source>
+        <translation>%1% sent</translation>
+    </message>
+    <message>
+        <source>SLOW_CONNECTION</source>
+        <translation>The connection is slow. You can keep waiting, or leave with the close button.</translation>
+    </message>
+    <message>
         <source>INVALID_NATIONAL_CODE</source>
         <translation>The national code is not valid.</translation>
     </message>

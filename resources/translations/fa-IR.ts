@@ -68,6 +68,14 @@
         <translation>بازگشت به برنامه</translation>
     </message>
     <message>
+        <source>UPLOAD_PROGRESS</source>
+        <translation>%1٪ ارسال شد</translation>
+    </message>
+    <message>
+        <source>SLOW_CONNECTION</source>
+        <translation>اتصال کند است. می‌توانید منتظر بمانید یا با دکمهٔ بستن خارج شوید.</translation>
+    </message>
+    <message>
         <source>INVALID_NATIONAL_CODE</source>
         <translation>کد ملی وارد‌شده معتبر نیست.</translation>
     </message>

@@ -3,6 +3,7 @@
 
 #include "api/RunState.h"
 #include "api/network/TlsPolicy.h"
+#include "api/network/TransferProgress.h"
 #include "core/Settings.h"
 #include "flow/identify/IdentifyVC.h"
 #include "flow/liveness/LivenessVC.h"
@@ -152,6 +153,7 @@ public:
     std::optional<Step> step;
     quint64 settingsRun = 0; // the run whose settings these Options are
     bool running = false;
+    QMetaObject::Connection progress; // TransferProgress, while running
 };
 
 void VerificationDelegate::authenticatorDidSucceed()
@@ -220,6 +222,11 @@ bool VerificationPrivate::begin(QWidget *host)
             emit q->cancelled();
         });
     }
+    progress = QObject::connect(&TransferProgress::sharedInstance(), &TransferProgress::changed, q, [this] {
+        const TransferProgress &transfer = TransferProgress::sharedInstance();
+        if (running && transfer.isActive())
+            emit q->progress(transfer.step(), transfer.sent(), transfer.total());
+    });
     AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
         if (step != next) {
             step = next;
@@ -247,6 +254,7 @@ void VerificationPrivate::finished(bool letGoOfSettings)
     running = false;
     delegate.reset();
     AuthenticatorListener::sharedInstance().stepObserver = nullptr;
+    QObject::disconnect(progress);
     if (window)
         QObject::disconnect(window, nullptr, q, nullptr);
     window = nullptr;

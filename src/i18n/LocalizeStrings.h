@@ -26,6 +26,10 @@ const QString &mediaWaitingMessage();
 const QString &retryAgain();
 const QString &cancel();
 const QString &backToApp();
+// "%1% sent": how much of a photo or a clip has reached the server.
+const QString &uploadProgress();
+// Said when a transfer has not moved for a while.
+const QString &slowConnection();
 } // namespace CommonStrings
 
 namespace Register {

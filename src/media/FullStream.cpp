@@ -4,6 +4,7 @@
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
 #include "api/network/OriginPolicy.h"
+#include "api/network/TransferProgress.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
@@ -18,8 +19,8 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kelvo {
 
@@ -33,7 +34,9 @@ enum class PingValue : qint64 {
     iingKeepAlive = -3,
 };
 
-constexpr int defaultSocketTimeoutSeconds = 5;
+constexpr double defaultSocketTimeoutSeconds = 5;
+constexpr double minimumSocketTimeoutSeconds = 1;
+constexpr double maximumSocketTimeoutSeconds = 30;
 
 std::optional<Config> config()
 {
@@ -101,6 +104,9 @@ void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QStrin
         return;
     }
     createQueue();
+    m_unacknowledged.clear();
+    m_acknowledgedBytes = m_writtenBytes = m_framesWritten = 0;
+    TransferProgress::sharedInstance().begin(Step::Sending);
     connect();
 }
 
@@ -140,8 +146,10 @@ std::optional<QNetworkRequest> FullStream::makeRequest(const QString &serverPath
         current && current->socketTimeOut && current->socketTimeOut->connect
         && std::isfinite(*current->socketTimeOut->connect) && *current->socketTimeOut->connect > 0)
         seconds = *current->socketTimeOut->connect;
-    // Rounded up: a transfer time-out of 0 ms would mean no deadline at all.
-    request.setTransferTimeout(int(std::min(std::ceil(seconds * 1000.0), double(std::numeric_limits<int>::max()))));
+    // The server's value is held to what a stream can use: under a second no handshake over a
+    // mobile link makes it, and beyond half a minute a dead server keeps the person waiting.
+    seconds = std::clamp(seconds, minimumSocketTimeoutSeconds, maximumSocketTimeoutSeconds);
+    request.setTransferTimeout(int(std::ceil(seconds * 1000.0)));
     return request;
 }
 
@@ -260,6 +268,9 @@ void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &im
     write(index, [self, transfer, index, image] {
         if (!self || transfer != self->m_transfer)
             return;
+        self->m_unacknowledged.push_back(image.size());
+        self->m_writtenBytes += image.size();
+        ++self->m_framesWritten;
         self->write(image, [self, transfer, index] {
             if (!self || transfer != self->m_transfer)
                 return;
@@ -359,7 +370,10 @@ void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
                    [](const websocket::Binary &binary) {
                        consoleLine(QStringLiteral("Data received :: %1").arg(binary.data.size()));
                    },
-                   [this](const websocket::Pong &pong) { checkStatus(pong.payload); },
+                   [this](const websocket::Pong &pong) {
+                       acknowledged(pong.payload);
+                       checkStatus(pong.payload);
+                   },
                    [](const websocket::Ping &ping) {
                        consoleLine(
                            QStringLiteral("Received ping data: %1").arg(ping.payload ? ping.payload->size() : 0));
@@ -383,6 +397,28 @@ void FullStream::didReceive(const WebSocketEvent &event, WebSocket *)
                event);
 }
 
+// Progress
+
+void FullStream::acknowledged(const std::optional<QByteArray> &pong)
+{
+    // A frame counts as sent once its pong is back: its bytes have crossed the link.
+    const std::optional<qint64> value = pongValue(pong);
+    if (!value || *value < 0 || m_unacknowledged.empty())
+        return;
+    m_acknowledgedBytes += m_unacknowledged.front();
+    m_unacknowledged.pop_front();
+    reportProgress();
+}
+
+void FullStream::reportProgress()
+{
+    // The frames not yet written are reckoned at the average size of those written so far.
+    const qint64 notWritten = std::max<qint64>(0, qint64(m_queue.size()) - m_framesWritten);
+    const qint64 average = m_framesWritten > 0 ? m_writtenBytes / m_framesWritten : 0;
+    const qint64 total = m_writtenBytes + notWritten * average;
+    TransferProgress::sharedInstance().report(m_acknowledgedBytes, std::max(total, m_acknowledgedBytes));
+}
+
 // Outcome
 
 void FullStream::reportSuccess()
@@ -391,6 +427,7 @@ void FullStream::reportSuccess()
         return;
     m_reported = true;
     m_pipeline.reset(); // nothing more is sent for a transfer that is over
+    TransferProgress::sharedInstance().end();
     if (SuccessCallback callback = successCallback())
         callback();
 }
@@ -401,6 +438,7 @@ void FullStream::reportFailure(const Error &error)
         return;
     m_reported = true;
     m_pipeline.reset();
+    TransferProgress::sharedInstance().end();
     close(); // nothing more goes out for a transfer that has failed
     if (FailureCallback callback = failureCallback())
         callback(error);

@@ -7,6 +7,7 @@
 #include "media/StreamStrategy.h"
 #include "media/WebSocket.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,6 +93,14 @@ private:
     std::unique_ptr<FramePipeline> m_pipeline; // frames of the current transfer, ahead of the loop
     quint64 m_transfer = 0;                    // counts the transfers; work of an earlier one is dropped
     bool m_reported = false;                   // this transfer's outcome has been reported
+    // Progress: the sizes of the frames written whose pongs have not come, what the pongs have
+    // acknowledged, and what has been written.
+    std::deque<qint64> m_unacknowledged;
+    qint64 m_acknowledgedBytes = 0;
+    qint64 m_writtenBytes = 0;
+    qint64 m_framesWritten = 0;
+    void acknowledged(const std::optional<QByteArray> &pong);
+    void reportProgress();
     bool m_linkRefused = false;                // OriginPolicy refused the transfer's address
 };
 

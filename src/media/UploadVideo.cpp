@@ -3,6 +3,7 @@
 
 #include "api/AppConfig.h"
 #include "api/network/OriginPolicy.h"
+#include "api/network/TransferProgress.h"
 #include "api/services/UploadService.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
@@ -82,11 +83,13 @@ void UploadVideo::upload(const QString &uploadUrl, const QString &filePath)
     QPointer<UploadVideo> self(this);
     const quint64 transfer = m_transfer;
     auto current = [self, transfer] { return self && transfer == self->m_transfer; };
-    m_request = service().uploadVideoFile(
+    TransferProgress::sharedInstance().begin(Step::Sending);
+    std::shared_ptr<DataRequest> request = service().uploadVideoFile(
         uploadUrl, filePath,
         [self, current](std::optional<StringResponse> response) {
             if (!current())
                 return;
+            TransferProgress::sharedInstance().end();
             if (!response) {
                 // A reply that is not a reply record still ends the transfer.
                 self->fail(CustomError(LocalizeStrings::CommonStrings::communicationError()));
@@ -101,10 +104,16 @@ void UploadVideo::upload(const QString &uploadUrl, const QString &filePath)
             if (current())
                 self->fail(error);
         });
+    request->uploadProgress([current](qint64 sent, qint64 total) {
+        if (current())
+            TransferProgress::sharedInstance().report(sent, total);
+    });
+    m_request = request;
 }
 
 void UploadVideo::fail(const Error &error)
 {
+    TransferProgress::sharedInstance().end();
     if (FailureCallback callback = failureCallback())
         callback(error);
 }

@@ -13,6 +13,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <climits>
 
 namespace kelvo {
 
@@ -58,6 +59,8 @@ void WebSocket::connect()
         QWebSocket *socket = m_socket.get();
         socket->setMaxAllowedIncomingFrameSize(maximumIncomingBytes);
         socket->setMaxAllowedIncomingMessageSize(maximumIncomingBytes);
+        // What the peer may send is small (pongs, the close): nothing much is read ahead.
+        socket->setReadBufferSize(readBufferBytes);
         QObject::connect(socket, &QWebSocket::connected, socket, [this] { onConnected(); });
         QObject::connect(socket, &QWebSocket::disconnected, socket, [this] { onDisconnected(); });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
@@ -80,6 +83,17 @@ void WebSocket::connect()
         m_deadline = new QTimer(socket);
         m_deadline->setSingleShot(true);
         QObject::connect(m_deadline, &QTimer::timeout, socket, [this] { onDeadline(); });
+        m_lifetime = new QTimer(socket);
+        m_lifetime->setSingleShot(true);
+        QObject::connect(m_lifetime, &QTimer::timeout, socket, [this] {
+            if (m_ended || m_closingByUs)
+                return;
+            m_deadline->stop();
+            m_ended = true;
+            m_socket->abort();
+            deliver(websocket::ErrorEvent{Error(socketError(
+                QAbstractSocket::SocketTimeoutError, QStringLiteral("The stream took longer than its size allows")))});
+        });
         watchReachability();
     }
     m_closingByUs = false;
@@ -106,19 +120,24 @@ void WebSocket::connect()
     }
     if (m_request.transferTimeout() > 0)
         m_deadline->start(m_request.transferTimeout());
+    m_lifetime->stop();
     m_socket->open(m_request);
-    if (secure && !m_tls.pins().isEmpty())
-        watchHandshake();
+    // With pins, the server's key is checked before our handshake request (and its bearer)
+    // leaves; a connection where that cannot be done is not made at all.
+    if (secure && !m_tls.pins().isEmpty() && !watchHandshake())
+        refuse(QStringLiteral("The stream's TLS connection cannot be checked against the pinned keys"));
 }
 
-void WebSocket::watchHandshake()
+bool WebSocket::watchHandshake()
 {
     // QWebSocket tells nothing between the TLS handshake and its own handshake request, but the
     // TLS socket it has just made is its child. Its request is only buffered when `encrypted`
     // reaches QWebSocket (QSslSocket flushes on a later turn of the event loop), so aborting in a
     // later slot of the same signal keeps every byte of it off the wire.
     const QList<QSslSocket *> sockets = m_socket->findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+    bool watched = false;
     for (QSslSocket *tls : sockets) {
+        watched = true;
         if (tls->property("kelvoPinWatched").toBool())
             continue;
         tls->setProperty("kelvoPinWatched", true);
@@ -128,11 +147,13 @@ void WebSocket::watchHandshake()
             refuse(TlsPolicy::pinMismatchText());
         });
     }
+    return watched;
 }
 
 void WebSocket::refuse(const QString &why)
 {
     m_deadline->stop();
+    m_lifetime->stop();
     m_ended = true;
     m_socket->abort();
     deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::SslHandshakeFailedError, why))});
@@ -144,6 +165,7 @@ void WebSocket::disconnect(quint16 closeCode)
         return;
     m_closingByUs = true;
     m_deadline->stop();
+    m_lifetime->stop(); // the close has its own deadline
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_opened) {
         m_socket->close(QWebSocketProtocol::CloseCode(closeCode));
         // The end arrives through QWebSocket::disconnected; a peer that never answers the close
@@ -161,6 +183,7 @@ void WebSocket::write(const QByteArray &data, Completion completion)
     if (!isConnected())
         return;
     m_socket->sendBinaryMessage(data);
+    wrote(data.size());
     complete(std::move(completion));
 }
 
@@ -169,6 +192,7 @@ void WebSocket::write(const QString &string, Completion completion)
     if (!isConnected())
         return;
     m_socket->sendTextMessage(string);
+    wrote(string.toUtf8().size());
     complete(std::move(completion));
 }
 
@@ -177,10 +201,19 @@ void WebSocket::writePing(const QByteArray &payload, Completion completion)
     if (!isConnected())
         return;
     m_socket->ping(payload);
+    wrote(payload.size());
     ++m_pingsAwaiting;
     if (!m_closingByUs)
         m_deadline->start(silenceTimeout());
     complete(std::move(completion));
+}
+
+void WebSocket::wrote(qint64 bytes)
+{
+    // Each frame's head (at most 14 bytes) counts too.
+    m_lifetimeMs += (bytes + 14) * 1000 / slowestBytesPerSecond;
+    if (!m_closingByUs)
+        m_lifetime->start(int(std::clamp<qint64>(m_lifetimeMs - m_clock.elapsed(), 0, INT_MAX)));
 }
 
 void WebSocket::deliver(WebSocketEvent event)
@@ -212,6 +245,9 @@ void WebSocket::onConnected()
     }
     m_deadline->stop();
     m_opened = true;
+    m_clock.start();
+    m_lifetimeMs = streamBaseMs;
+    m_lifetime->start(streamBaseMs);
     // QWebSocket keeps the handshake response headers to itself: the event carries none.
     websocket::Connected event;
     deliver(std::move(event));
@@ -220,6 +256,7 @@ void WebSocket::onConnected()
 void WebSocket::onDisconnected()
 {
     m_deadline->stop();
+    m_lifetime->stop();
     if (m_ended)
         return;
     m_ended = true;
@@ -240,6 +277,7 @@ void WebSocket::onError()
     if (m_opened && m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return;
     m_deadline->stop();
+    m_lifetime->stop();
     m_ended = true;
     deliver(websocket::ErrorEvent{Error(socketError(m_socket->error(), failureText()))});
 }

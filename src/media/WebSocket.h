@@ -6,6 +6,7 @@
 
 #include <QNetworkRequest>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSslError>
 
@@ -39,12 +40,16 @@ public:
 // - a peer that leaves a ping unanswered for the handshake time-out (5 s without one) is cut
 //   off with a time-out error, so a stream never waits for a silent server without end (the
 //   stream's three waits: docs/protocol.md §13 "Time-outs").
+// - once open, a connection lasts at most streamBaseMs plus the time its own messages need at
+//   slowestBytesPerSecond: a peer that keeps answering but never lets the stream end is cut off
+//   with a time-out error all the same;
 // Qt answers the peer's pings itself and never suggests a reconnect, so the ping and
 // reconnect-suggested events are never raised. Viability follows QNetworkInformation's
 // reachability while a connection is open. A wss connection follows TlsPolicy: the server's
 // certificate is verified (nothing waives a complaint about it), and a server that matches no
 // pinned key is cut off after the TLS handshake, before the WebSocket handshake request is
-// written. An address OriginPolicy refuses (cleartext away from this machine, another scheme)
+// written; with pins set, a connection whose TLS socket cannot be watched that way is refused
+// before it is opened. An address OriginPolicy refuses (cleartext away from this machine, another scheme)
 // ends at connect() with an error event, and nothing is sent.
 // The peer's messages are what the stream needs (pongs, a short text): a frame or a message
 // larger than maximumIncomingBytes closes the connection (1009), which arrives as disconnected.
@@ -52,6 +57,12 @@ class WebSocket {
 public:
     using Completion = std::function<void()>;
     static constexpr quint64 maximumIncomingBytes = 64 * 1024;
+    // What is read off the connection ahead of its frames.
+    static constexpr qint64 readBufferBytes = 2 * maximumIncomingBytes;
+    // The lifetime of an open connection: this much, plus what its own messages take at the rate.
+    // Tests shorten the base.
+    static inline int streamBaseMs = 10000;
+    static constexpr qint64 slowestBytesPerSecond = 64000 / 8;
 
     explicit WebSocket(const QNetworkRequest &request);
     ~WebSocket();
@@ -81,7 +92,8 @@ private:
     void onError();
     void onDeadline();
     void watchReachability();
-    void watchHandshake();
+    bool watchHandshake();
+    void wrote(qint64 bytes);
     void refuse(const QString &why);
     QString failureText() const;
     int silenceTimeout() const;
@@ -90,10 +102,13 @@ private:
     QPointer<WebSocketDelegate> m_delegate;
     std::unique_ptr<QWebSocket> m_socket;
     QTimer *m_deadline = nullptr; // the handshake, a pong, or our close must come before it fires; owned by m_socket
+    QTimer *m_lifetime = nullptr; // the open connection must have ended before it fires; owned by m_socket
+    qint64 m_lifetimeMs = 0;      // what the connection may last from its handshake (m_clock), grown by each write
     bool m_closingByUs = false;   // our disconnect() ends the connection as "cancelled"
     bool m_ended = true;          // the end of the current connection has been reported
     bool m_opened = false;        // the handshake completed
     int m_pingsAwaiting = 0;      // pings written whose pong has not come yet
+    QElapsedTimer m_clock;        // since the handshake completed
     TlsPolicy m_tls;              // for a wss address: the policy of the current connection
     QList<QSslError> m_tlsErrors; // why the last TLS handshake refused the server
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weak handle for posted work

@@ -44,6 +44,8 @@ inline std::vector<MessageKey> messageKeys()
         {"CommonStrings::retryAgain", L::CommonStrings::retryAgain, "RETRY_AGAIN"},
         {"CommonStrings::cancel", L::CommonStrings::cancel, "CANCEL"},
         {"CommonStrings::backToApp", L::CommonStrings::backToApp, "BACK_TO_APP"},
+        {"CommonStrings::uploadProgress", L::CommonStrings::uploadProgress, "UPLOAD_PROGRESS"},
+        {"CommonStrings::slowConnection", L::CommonStrings::slowConnection, "SLOW_CONNECTION"},
         {"Register::invalidNationalCode", L::Register::invalidNationalCode, "INVALID_NATIONAL_CODE"},
         {"Register::invalidSerialCode", L::Register::invalidSerialCode, "INVALID_SERIAL_CODE"},
         {"Register::outOfService", L::Register::outOfService, "OUT_OF_SERVICE"},

@@ -419,11 +419,14 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
          {{"socketTimeOut", QJsonObject{{"connect", 12}, {"read", 30}, {"write", 30}}}},
          12000},
         {"socketTimeOut without connect", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"read", 30}}}}, 5000},
-        // 0 ms would mean no deadline at all: 0 and below count as absent, and a sub-millisecond
-        // value is rounded up.
+        // 0 ms would mean no deadline at all: 0 and below count as absent.
         {"connect 0", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0}}}}, 5000},
         {"connect -3", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", -3}}}}, 5000},
-        {"connect 0.0004", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0.0004}}}}, 1},
+        // The server's value is held within 1-30 s.
+        {"connect 0.0004", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0.0004}}}}, 1000},
+        {"connect 2140000 (24.8 days)", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2140000}}}},
+         30000},
+        {"connect 30", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 30}}}}, 30000},
         {"connect 2.5", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2.5}}}}, 2500},
     };
     test::SdkStateGuard state;

@@ -5,6 +5,7 @@
 #include "media/WebSocket.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -278,6 +279,41 @@ TEST(WebSocket, ACloseThePeerNeverAnswersStillEndsAsCancelled)
     ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Cancelled>() == 1; }));
     test::spin(std::chrono::milliseconds(50));
     EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+// An open connection ends at its lifetime, a base plus the time its own messages need at
+// 64 kbit/s, even while the peer answers: each write lengthens it by its size at that rate.
+TEST(WebSocket, AnOpenConnectionLastsNoLongerThanItsSizeAllows)
+{
+    struct Case {
+        const char *name;
+        int bytes; // written at once, in one binary message
+        int atLeastMs;
+        int atMostMs;
+    };
+    const Case cases[] = {
+        {"nothing written", 0, 250, 1500},
+        {"8000 bytes written: a second longer", 8000 - 14, 1200, 3000},
+    };
+    const int base = WebSocket::streamBaseMs;
+    WebSocket::streamBaseMs = 300;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.bytes > 0)
+            connection.socket.write(QByteArray(c.bytes, 'x'));
+        ASSERT_TRUE(waitUntil([&] { return connection.recorder.count<websocket::ErrorEvent>() == 1; },
+                              std::chrono::seconds(5)));
+        EXPECT_GE(clock.elapsed(), c.atLeastMs);
+        EXPECT_LE(clock.elapsed(), c.atMostMs);
+        const auto *error = connection.recorder.last<websocket::ErrorEvent>();
+        ASSERT_TRUE(error->error && error->error->http());
+        EXPECT_EQ(error->error->http()->kind, HttpError::Kind::TimedOut);
+        EXPECT_FALSE(connection.socket.isConnected());
+    }
+    WebSocket::streamBaseMs = base;
 }
 
 // A peer that announces or sends more than a stream ever needs (pongs and a short text) is cut off

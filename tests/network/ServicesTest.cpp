@@ -116,8 +116,8 @@ TEST_F(ServicesTest, EachServiceAppliesItsTimeOutsByTheTable)
     const Case cases[] = {
         {"user, no set", user, std::nullopt, platformRequest, platformResource},
         {"user, a set is not applied", user, timeouts(5, 6, 7), platformRequest, platformResource},
-        {"signature, no set", signature, std::nullopt, 60, 60},
-        {"signature, a set is not applied", signature, timeouts(5, 6, 7), 60, 60},
+        {"signature, no set", signature, std::nullopt, platformRequest, platformResource},
+        {"signature, a set is not applied", signature, timeouts(5, 6, 7), platformRequest, platformResource},
         {"liveness, no set", liveness, std::nullopt, 60, 60},
         {"liveness, read only", liveness, timeouts({}, 9, {}), 60, 60},
         {"liveness, connect and write", liveness, timeouts(4, 9, 45), 4, 45},

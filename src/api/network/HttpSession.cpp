@@ -305,13 +305,16 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
 
 void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequest adapted)
 {
-    const int requestTimeout =
+    // The idle limit is ours (below), not QNetworkRequest::setTransferTimeout: Qt restarts that
+    // timer only when reply data arrives, never while the request body is being sent, so a long
+    // upload on a slow link would end at the idle limit with its bytes still moving.
+    const int idleTimeout =
         milliseconds(m_configuration.timeoutIntervalForRequest, SessionConfiguration().timeoutIntervalForRequest);
-    adapted.setTransferTimeout(requestTimeout);
     // Each redirect is judged by OriginPolicy (below): credentials and bodies stay in the origin.
     adapted.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request->m_sent = adapted;
-    request->m_resourceTimedOut = false;
+    request->m_timedOut = false;
+    request->m_received.clear();
     request->m_tlsErrors.clear();
     request->m_pinRefused = false;
     request->m_refusal.clear();
@@ -366,6 +369,8 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
         reply = m_manager->sendCustomRequest(adapted, methodVerb(request->m_method), request->m_body.bytes);
     }
     request->m_reply = reply;
+    // Qt's reader keeps no more than this ahead of what is read (below, on each delivery).
+    reply->setReadBufferSize(maximumBodyBytes + 1);
 
     const int resourceTimeout = std::min(milliseconds(m_configuration.timeoutIntervalForResource,
                                                       SessionConfiguration().timeoutIntervalForResource),
@@ -400,19 +405,57 @@ void HttpSession::send(const std::shared_ptr<DataRequest> &request, QNetworkRequ
         if (announced > maximumBodyBytes)
             refuse(tooLarge(announced));
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse, tooLarge](qint64 received, qint64) {
-        if (received > maximumBodyBytes)
-            refuse(tooLarge(received));
+    // Read as it comes (which also lets Qt's reader go on within its buffer), and counted here.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, reply, refuse, tooLarge] {
+        auto request = weak.lock();
+        if (!request || !request->m_refusal.isEmpty())
+            return;
+        const qint64 held = request->m_received.size() + reply->bytesAvailable();
+        if (held > maximumBodyBytes) {
+            request->m_received.clear();
+            refuse(tooLarge(held));
+            return;
+        }
+        request->m_received += reply->readAll();
     });
+    // Either limit ends the request as a time-out.
+    const auto timeOut = [weak, reply] {
+        if (auto request = weak.lock()) {
+            request->m_timedOut = true;
+            reply->abort();
+        }
+    };
+    // The idle limit: the longest time without a byte moving either way. Every sign of progress,
+    // the request body's included, starts it afresh.
+    auto *idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(idleTimeout);
+    QObject::connect(idle, &QTimer::timeout, reply, timeOut);
+    const auto moved = [idle, idleTimeout] { idle->start(idleTimeout); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, [idle, idleTimeout](qint64 sent, qint64 total) {
+        // Qt counts the body as sent once the kernel has taken it, and a sender's kernel holds
+        // up to a few MB ahead of a slow link: the last of the body may still be on its way for
+        // a while, unseen. Until the reply begins, that time is allowed on top, reckoned at the
+        // slowest link a transfer is made for.
+        qint64 ms = idleTimeout;
+        if (total > 0 && sent >= total)
+            ms += std::min(total, longestUnseenBytes) * 1000 / slowestBytesPerSecond;
+        idle->start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, moved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, moved);
+    QObject::connect(reply, &QNetworkReply::readyRead, idle, moved);
+    QObject::connect(reply, &QNetworkReply::redirected, idle, moved);
+    idle->start();
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak](qint64 sent, qint64 total) {
+        if (auto request = weak.lock(); request && request->m_progress && total > 0)
+            request->m_progress(sent, total);
+    });
+    // The total limit bounds the whole exchange.
     if (resourceTimeout > 0) {
         auto *timer = new QTimer(reply);
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, reply, [weak, reply] {
-            if (auto request = weak.lock()) {
-                request->m_resourceTimedOut = true;
-                reply->abort();
-            }
-        });
+        QObject::connect(timer, &QTimer::timeout, reply, timeOut);
         timer->start(resourceTimeout);
     }
     if (secure) {
@@ -444,7 +487,14 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
     request->m_reply = nullptr;
     const QNetworkReply::NetworkError code = reply->error();
     const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->isOpen() && request->m_refusal.isEmpty() ? reply->readAll() : QByteArray();
+    const QByteArray body = reply->isOpen() && request->m_refusal.isEmpty()
+                                ? std::exchange(request->m_received, {}) + reply->readAll()
+                                : QByteArray();
+    request->m_received.clear();
+    if (body.size() > maximumBodyBytes && request->m_refusal.isEmpty())
+        request->m_refusal = QStringLiteral("The reply is larger than %1 bytes (%2 bytes): it is refused.")
+                                 .arg(maximumBodyBytes)
+                                 .arg(body.size());
 
     if (request->m_cancelled) {
         HttpError error;
@@ -468,8 +518,8 @@ void HttpSession::received(const std::shared_ptr<DataRequest> &request, QNetwork
         failed(request, transportError(code, TlsPolicy::untrustedText(request->m_tlsErrors)), 0, {});
         return;
     }
-    if (request->m_resourceTimedOut || code == QNetworkReply::OperationCanceledError) {
-        // Our resource timer, or the transfer time-out (the request time-out) that aborted it.
+    if (request->m_timedOut || code == QNetworkReply::OperationCanceledError) {
+        // The idle or the total limit aborted it.
         HttpError error;
         error.kind = HttpError::Kind::TimedOut;
         error.detail = reply->errorString();
@@ -530,6 +580,7 @@ void HttpSession::finish(const std::shared_ptr<DataRequest> &request, HttpString
     request->m_sent = QNetworkRequest();
     request->m_body = {};
     request->m_part.reset();
+    request->m_progress = nullptr;
     {
         std::lock_guard lock(request->m_deliveryMutex);
         request->m_result = std::move(result);

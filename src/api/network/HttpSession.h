@@ -19,8 +19,9 @@ class QNetworkReply;
 
 namespace kelvo {
 
-// The time-outs of a session, in seconds. The request time-out is the longest wait for more
-// data of a request; the resource time-out the longest time for a whole transfer. No request
+// The time-outs of a session, in seconds. The request time-out is the idle limit of a request:
+// the longest time without a byte moving in either direction (a request body being sent counts);
+// the resource time-out the longest time for a whole exchange. No request
 // waits without a deadline: zero, less or not a number stands for the default value, and the
 // session never lets a whole transfer run longer than HttpSession::longestTransferSeconds (the
 // resource default below is the platform's value as configured, not what a request may take).
@@ -43,6 +44,9 @@ class DataRequest : public std::enable_shared_from_this<DataRequest> {
 public:
     void responseString(std::function<void(const HttpStringResult &)> handler);
     int retryCount() const { return m_retryCount; }
+    // Called on the main queue as the request body leaves: bytes sent so far, and in all. A
+    // resent request starts again from 0.
+    void uploadProgress(std::function<void(qint64 sent, qint64 total)> handler) { m_progress = std::move(handler); }
     // Abandons the request; its handler gets a cancelled error.
     void cancel();
 
@@ -57,12 +61,14 @@ private:
     QNetworkRequest m_request; // before the adapter
     HttpMethod m_method = HttpMethod::get;
     Body m_body;
+    QByteArray m_received; // of the reply's body, read so far
     std::optional<MultipartPart> m_part;
     StatusCodeSet m_accepted{{200, 299}};
     QNetworkRequest m_sent; // the last request that left, after the adapter
     QPointer<QNetworkReply> m_reply;
     int m_retryCount = 0;
-    bool m_resourceTimedOut = false;
+    bool m_timedOut = false; // the idle or the total limit ended the last attempt
+    std::function<void(qint64, qint64)> m_progress;
     TlsPolicy m_tls;              // the policy the last request left under (https)
     QList<QSslError> m_tlsErrors; // why the last handshake refused the server
     bool m_pinRefused = false;    // the server's key matched no pin
@@ -89,6 +95,10 @@ class HttpSession {
 public:
     static constexpr qint64 maximumBodyBytes = 4 * 1024 * 1024;
     static constexpr double longestTransferSeconds = 600;
+    // What a request body may still have in the kernel once Qt counts it as sent, and the rate it
+    // is reckoned to drain at (64 kbit/s): see the idle limit in send().
+    static constexpr qint64 longestUnseenBytes = 4 * 1024 * 1024;
+    static constexpr qint64 slowestBytesPerSecond = 64000 / 8;
 
     explicit HttpSession(SessionConfiguration configuration = SessionConfiguration::defaultConfiguration(),
                          RequestInterceptor *interceptor = nullptr);

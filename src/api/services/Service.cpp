@@ -28,10 +28,6 @@ SessionConfiguration Service::sessionConfiguration(const std::optional<TimeoutCo
     switch (policy) {
     case TimeoutPolicy::platformDefault:
         break;
-    case TimeoutPolicy::fixedSixty:
-        configuration.timeoutIntervalForRequest = fallback;
-        configuration.timeoutIntervalForResource = fallback;
-        break;
     case TimeoutPolicy::connectAndWrite:
         configuration.timeoutIntervalForRequest = set ? usable(set->connect).value_or(fallback) : fallback;
         configuration.timeoutIntervalForResource = set ? usable(set->write).value_or(fallback) : fallback;

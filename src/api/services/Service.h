@@ -16,7 +16,6 @@ public:
     // How a service turns its time-out set into its session's time-outs.
     enum class TimeoutPolicy {
         platformDefault, // the set is kept but not applied
-        fixedSixty,      // 60 s for both; the set is kept but not applied
         connectAndWrite, // request time-out = connect, resource time-out = write, each else 60 s
                          // (a value of 0 or below counts as absent)
     };

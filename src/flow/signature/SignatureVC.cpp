@@ -134,7 +134,7 @@ void SignatureVC::startLoading()
 {
     kelvo::show(loadingContainerVw(), loadingAnimationDuration);
     loadingContainerVw()->raise();
-    closeBtn()->raise(); // leaving stays possible while the photo travels (its time-out is a minute)
+    closeBtn()->raise(); // leaving stays possible while the photo travels, however slowly
 }
 
 void SignatureVC::stopLoading()

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/alert/MeidaUploading.h"
 
+#include "api/network/TransferProgress.h"
 #include "i18n/LocalizeStrings.h"
+#include "i18n/NumberConversion.h"
 #include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/Accessibility.h"
 #include "ui/presentation/ImageView.h"
 #include "ui/presentation/InterfaceFile.h"
 #include "ui/theme/ThemeManager.h"
+
+#include <QBoxLayout>
+
+#include <utility>
 
 namespace kelvo {
 
@@ -44,6 +50,27 @@ MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::o
     }
     if (icon)
         icon->setImage(this->image.value_or(QIcon()));
+    // The progress lines go under the text, hidden until a transfer reports.
+    if (subtitleLbl) {
+        if (auto *layout = qobject_cast<QBoxLayout *>(subtitleLbl->parentWidget()->layout())) {
+            int at = layout->indexOf(subtitleLbl);
+            for (auto [label, name] : {std::pair{&progressLbl, "progressLbl"}, std::pair{&slowLbl, "slowLbl"}}) {
+                *label = new TextLabel(subtitleLbl->parentWidget());
+                (*label)->setObjectName(QString::fromLatin1(name));
+                (*label)->setup();
+                (*label)->setFont(subtitleLbl->font());
+                (*label)->setAlignment(Qt::AlignCenter);
+                (*label)->setWordWrap(true);
+                (*label)->hide();
+                layout->insertWidget(++at, *label);
+            }
+        }
+    }
+    m_stall = new QTimer(this);
+    m_stall->setSingleShot(true);
+    m_stall->setInterval(slowAfterMs);
+    connect(m_stall, &QTimer::timeout, this, &MeidaUploading::stalled);
+    connect(&TransferProgress::sharedInstance(), &TransferProgress::changed, this, &MeidaUploading::transferChanged);
     Accessibility::describeContainer(this, QAccessible::Pane, titleLbl);
     Accessibility::review(this);
 }
@@ -59,6 +86,60 @@ void MeidaUploading::showEvent(QShowEvent *event)
             words.append(label->text());
     }
     Accessibility::announce(this, words.join(QStringLiteral(". ")));
+    m_lastSent = -1;
+    m_quarter = 0;
+    transferChanged();
+}
+
+void MeidaUploading::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_stall->stop();
+}
+
+void MeidaUploading::transferChanged()
+{
+    const TransferProgress &progress = TransferProgress::sharedInstance();
+    if (!progressLbl || !slowLbl)
+        return;
+    if (!progress.isActive()) {
+        progressLbl->hide();
+        slowLbl->hide();
+        m_stall->stop();
+        m_lastSent = -1;
+        m_quarter = 0;
+        return;
+    }
+    const int percent = progress.total() > 0 ? int(progress.sent() * 100 / progress.total()) : 0;
+    const QString text = toPersianNumber(LocalizeStrings::CommonStrings::uploadProgress().arg(percent));
+    progressLbl->setText(text);
+    progressLbl->show();
+    if (progress.sent() != m_lastSent) {
+        // Moving again: the slow line goes, and the wait for the next movement starts afresh.
+        m_lastSent = progress.sent();
+        slowLbl->hide();
+        if (isVisible())
+            m_stall->start();
+    }
+    // Told politely at each quarter, not at every byte; what a reader finds meanwhile is the
+    // last quarter told.
+    if (const int quarter = percent / 25; quarter > m_quarter) {
+        m_quarter = quarter;
+        progressLbl->setAccessibleName(text);
+        if (isVisible())
+            Accessibility::announce(this, text);
+    } else if (progressLbl->accessibleName().isEmpty()) {
+        progressLbl->setAccessibleName(text);
+    }
+}
+
+void MeidaUploading::stalled()
+{
+    if (!slowLbl || !TransferProgress::sharedInstance().isActive())
+        return;
+    slowLbl->setText(LocalizeStrings::CommonStrings::slowConnection());
+    slowLbl->show();
+    Accessibility::announce(this, slowLbl->text());
 }
 
 } // namespace kelvo
