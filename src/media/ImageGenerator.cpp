@@ -41,11 +41,17 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 class PixelBufferPool : public std::enable_shared_from_this<PixelBufferPool> {
 public:
     static constexpr size_t keep = 6;
+    // Bytes the converter may write past the last row: 64 pixels, well over its widest store.
+    static constexpr size_t converterOverrun = 64 * 4;
 
     QImage image(int width, int height)
     {
         const qsizetype stride = qsizetype(width) * 4;
-        const size_t bytes = size_t(stride) * size_t(height);
+        // The converter stores several pixels at a time and runs past the end of a row whose width
+        // is no multiple of its step (a 270-pixel row of a 480×360 camera's upright frame): within
+        // the picture that lands on the next row, which it writes afterwards; past the last row it
+        // needs room of its own.
+        const size_t bytes = size_t(stride) * size_t(height) + converterOverrun;
         std::unique_ptr<uchar[]> buffer;
         {
             std::lock_guard lock(m_mutex);

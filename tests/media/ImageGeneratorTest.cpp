@@ -114,6 +114,24 @@ TEST(ImageGenerator, EachPictureKeepsItsOwnPixelsWhileItIsHeld)
     }
 }
 
+// A 480×360 camera's frames turned upright are 270 pixels wide: a row of 1080 bytes, which the
+// converter's wide stores overrun unless the picture leaves it room.
+TEST(ImageGenerator, GivesFramesWhoseRowsAreNoMultipleOfSixteenPixels)
+{
+    ImageGenerator generator(clips().narrow);
+    ASSERT_TRUE(generator.isValid());
+    const qint32 timescale = generator.duration().timescale;
+    std::vector<QImage> held;
+    for (int frame = 0; frame < 10; ++frame) {
+        std::optional<QImage> image = generator.image(MediaTime{qint64(frame) * timescale / 30, timescale});
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size(), QSize(270, 360));
+        // Keep some, let some go, so that buffers are taken back and handed out again.
+        if (frame % 2 == 0)
+            held.push_back(*image);
+    }
+}
+
 TEST(ImageGenerator, TurnsFramesOfARotatedTrackUpright)
 {
     ImageGenerator generator(clips().rotated);

@@ -30,11 +30,14 @@ Clips makeClips(const QTemporaryDir &dir)
     clips.audioOnly = dir.filePath(QStringLiteral("audio-only.mp4"));
     clips.rotated = dir.filePath(QStringLiteral("rotated.mp4"));
     clips.notMedia = dir.filePath(QStringLiteral("not-media.mp4"));
+    clips.narrow = dir.filePath(QStringLiteral("narrow.mp4"));
 
     runFfmpeg({"-loop", "1", "-framerate", "30", "-i", portrait, "-vf", frameCodeFilter, "-frames:v", "150", "-c:v",
                "libx264", "-crf", "12", "-g", "30", "-an", clips.frames150});
     runFfmpeg({"-loop", "1", "-framerate", "30000/1001", "-i", portrait, "-vf", "scale=160:120", "-t", "4.9", "-c:v",
                "libx264", "-crf", "30", "-an", clips.ntsc49});
+    runFfmpeg({"-loop", "1", "-framerate", "30", "-i", portrait, "-vf", "scale=270:360", "-frames:v", "10", "-c:v",
+               "libx264", "-pix_fmt", "yuv420p", "-an", clips.narrow});
     runFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", clips.audioOnly});
     runFfmpeg({"-i", clips.frames150, "-c", "copy", "-metadata:s:v:0", "rotate=90", clips.rotated});
     QFile text(clips.notMedia);

@@ -15,6 +15,7 @@ struct Clips {
     QString audioOnly; // an MP4 with a sound track and no video track
     QString rotated;   // frames150 with a display matrix that turns it a quarter
     QString notMedia;  // a text file
+    QString narrow;    // 270×360 frames, as a 480×360 camera's turned upright: rows not a multiple of 16 pixels
 };
 
 const Clips &clips();
