@@ -247,7 +247,7 @@ TEST_F(RealCameraRecorderTest, TheClipIsPrivateWhileItIsRecorded)
     EXPECT_EQ(mode(clip), 0600) << clip.toStdString();
     EXPECT_EQ(mode(QFileInfo(clip).path()), 0700);
     EXPECT_EQ(mode(ClipDirectory::rootPath()), 0700);
-    EXPECT_EQ(QFileInfo(clip).dir().dirName().size(), 6);
+    EXPECT_EQ(QFileInfo(clip).dir().dirName().size(), 10);
     EXPECT_TRUE(QFileInfo(QFileInfo(clip).path()).path() == ClipDirectory::rootPath());
     recorder->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return !delegate.calls.isEmpty(); }, 30s));

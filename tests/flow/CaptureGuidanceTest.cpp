@@ -56,15 +56,7 @@ protected:
     {
         const QString camera = scene.startsWith(u'/') ? scene : QStringLiteral("scene:") + scene;
         qputenv("KELVO_CAMERA", ("virtual:" + camera).toUtf8());
-        const devserver::Tokens tokens = server().registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        oauth.refreshToken = tokens.refreshToken;
-        oauth.tokenType = QStringLiteral("bearer");
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-        AppConfig::sharedInstance().setServerPath(server().baseUrl());
-        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
-        AuthenticatorListener::sharedInstance().delegate = delegate;
+        signIn();
         ASSERT_TRUE(present(RecorderRouter::createModule(), host.get()));
         ASSERT_TRUE(waitUntil([&] { return recorder() != nullptr; }));
     }

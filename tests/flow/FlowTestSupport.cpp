@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FlowTestSupport.h"
 
+#include "api/AppConfig.h"
+#include "api/AuthInterceptor.h"
 #include "core/MainQueue.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 #include "ui/base/AuthenticatorListener.h"
@@ -152,6 +154,19 @@ void FlowTest::expectOneExit(const QString &operation, const QString &errorText)
     EXPECT_TRUE(call.screensGone) << "the host was called while SDK screens were showing";
     EXPECT_TRUE(call.onMainThread);
     EXPECT_FALSE(screensShowing());
+}
+
+void FlowTest::signIn()
+{
+    const devserver::Tokens tokens = server().registerUser();
+    OauthInformation oauth;
+    oauth.accessToken = tokens.accessToken;
+    oauth.refreshToken = tokens.refreshToken;
+    oauth.tokenType = QStringLiteral("bearer");
+    AuthInterceptor::sharedInstance().setOauthInformation(oauth);
+    AppConfig::sharedInstance().setServerPath(server().baseUrl());
+    AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
+    AuthenticatorListener::sharedInstance().delegate = delegate;
 }
 
 void FlowTest::registerAndReachSignature()

@@ -104,6 +104,10 @@ protected:
 
     // Registers through the screen and waits for the signature screen.
     void registerAndReachSignature();
+    // Signs in as a registration leaves a run, without its screen: the server's tokens and its
+    // served configuration stored, and the delegate listening, so that a later screen of the flow
+    // can be shown on its own.
+    void signIn();
 
     SdkStateGuard state; // no configuration, tokens or stored settings before and after
     std::unique_ptr<QWidget> host;

@@ -91,15 +91,7 @@ public:
     template <typename Router>
     bool show()
     {
-        const devserver::Tokens tokens = server().registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        oauth.refreshToken = tokens.refreshToken;
-        oauth.tokenType = QStringLiteral("bearer");
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-        AppConfig::sharedInstance().setServerPath(server().baseUrl());
-        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
-        AuthenticatorListener::sharedInstance().delegate = delegate;
+        signIn();
         return present(Router::createModule(), host.get());
     }
     // The server's next answer on `path`: status 200 with `body`.

@@ -54,15 +54,7 @@ protected:
     // the recorder.
     void showRecorder()
     {
-        const devserver::Tokens tokens = server().registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        oauth.refreshToken = tokens.refreshToken;
-        oauth.tokenType = QStringLiteral("bearer");
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-        AppConfig::sharedInstance().setServerPath(server().baseUrl());
-        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
-        AuthenticatorListener::sharedInstance().delegate = delegate;
+        signIn();
         ASSERT_TRUE(present(RecorderRouter::createModule(), host.get()));
     }
     RecorderVC *recorder()

@@ -106,15 +106,7 @@ protected:
             ThemeManager::sharedInstance().apply(DarkTheme());
         else
             ThemeManager::sharedInstance().apply(LightTheme());
-        const devserver::Tokens tokens = server().registerUser();
-        OauthInformation oauth;
-        oauth.accessToken = tokens.accessToken;
-        oauth.refreshToken = tokens.refreshToken;
-        oauth.tokenType = QStringLiteral("bearer");
-        AuthInterceptor::sharedInstance().setOauthInformation(oauth);
-        AppConfig::sharedInstance().setServerPath(server().baseUrl());
-        AppConfig::sharedInstance().setConfig(Config::decode(server().settings().config));
-        AuthenticatorListener::sharedInstance().delegate = delegate;
+        signIn();
     }
     void restart()
     {

@@ -3,7 +3,7 @@
 
 #include "api/network/TransferProgress.h"
 #include "i18n/LocalizeStrings.h"
-#include "i18n/NumberConversion.h"
+#include "i18n/LanguageManager.h"
 #include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/Accessibility.h"
@@ -111,7 +111,9 @@ void MeidaUploading::transferChanged()
         return;
     }
     const int percent = progress.total() > 0 ? int(progress.sent() * 100 / progress.total()) : 0;
-    const QString text = toPersianNumber(LocalizeStrings::CommonStrings::uploadProgress().arg(percent));
+    // In the run's own digits: a Persian run shows and reads ۴۲, an English one 42.
+    const QString text =
+        LocalizeStrings::CommonStrings::uploadProgress().arg(LanguageManager::shared().appLocale().toString(percent));
     progressLbl->setText(text);
     progressLbl->show();
     if (progress.sent() != m_lastSent) {
