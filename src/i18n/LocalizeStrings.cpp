@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -20,18 +21,30 @@ QMutex &cacheMutex()
     return mutex;
 }
 
+// The caches' keys are types of this file's own: a standard container of a library type would be
+// instantiated with default visibility, and the library would export it.
+struct TextKey {
+    Languages language;
+    QString key;
+    bool operator<(const TextKey &other) const { return std::tie(language, key) < std::tie(other.language, other.key); }
+};
+struct ListKey {
+    Languages language;
+    bool operator<(const ListKey &other) const { return language < other.language; }
+};
+
 // Texts looked up so far, one entry per language and key. An entry is never changed or removed,
 // so a reference handed out stays valid for the rest of the process, and a run in one language
 // never reads a text looked up for a run in another.
-std::map<std::pair<Languages, QString>, QString> &texts()
+std::map<TextKey, QString> &texts()
 {
-    static std::map<std::pair<Languages, QString>, QString> cache;
+    static std::map<TextKey, QString> cache;
     return cache;
 }
 
-std::map<Languages, QStringList> &lists()
+std::map<ListKey, QStringList> &lists()
 {
-    static std::map<Languages, QStringList> cache;
+    static std::map<ListKey, QStringList> cache;
     return cache;
 }
 
@@ -40,7 +53,7 @@ const QString &cachedText(const QString &key)
     const Languages language = kelvo::LanguageManager::shared().currentLanguage();
     {
         QMutexLocker lock(&cacheMutex());
-        const auto found = texts().find({language, key});
+        const auto found = texts().find(TextKey{language, key});
         if (found != texts().end())
             return found->second;
     }
@@ -48,7 +61,7 @@ const QString &cachedText(const QString &key)
     // the same text; the first stays.
     QString text = kelvo::localized(key);
     QMutexLocker lock(&cacheMutex());
-    return texts().try_emplace({language, key}, std::move(text)).first->second;
+    return texts().try_emplace(TextKey{language, key}, std::move(text)).first->second;
 }
 
 } // namespace
@@ -105,7 +118,7 @@ const QStringList &notes()
     const Languages language = LanguageManager::shared().currentLanguage();
     {
         QMutexLocker lock(&cacheMutex());
-        const auto found = lists().find(language);
+        const auto found = lists().find(ListKey{language});
         if (found != lists().end())
             return found->second;
     }
@@ -116,7 +129,7 @@ const QStringList &notes()
         localized(QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO")),
     };
     QMutexLocker lock(&cacheMutex());
-    return lists().try_emplace(language, std::move(notes)).first->second;
+    return lists().try_emplace(ListKey{language}, std::move(notes)).first->second;
 }
 } // namespace Capture
 
