@@ -73,9 +73,8 @@ void FaultMatrix::SetUp()
     m_platformRequestTimeout = SessionConfiguration::platformRequestTimeout;
     m_hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     m_previousTmp = qgetenv("TMPDIR");
-    // Clips go below the run's temporary directory, where leftBehind() looks, not into the
-    // session's runtime directory: without one they go into the cache folder, which runRow()
-    // points there.
+    // Clips go into a cache folder of the run's, where leftBehind() looks, not into the session's
+    // runtime directory: without one they go into the user's cache folder, which runRow() sets.
     m_hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
     m_previousCache = qgetenv("XDG_CACHE_HOME");
     m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
@@ -121,14 +120,18 @@ void FaultMatrix::runRow(const MatrixRow &row)
         QFile blocker(m_parent->filePath(QStringLiteral("file")));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         m_runDir = blocker.fileName() + QStringLiteral("/tmp");
+        m_cacheDir = blocker.fileName() + QStringLiteral("/cache");
     } else {
         m_runDir = m_parent->filePath(QStringLiteral("tmp"));
         ASSERT_TRUE(QDir().mkpath(m_runDir));
+        // Other libraries keep caches of their own there (GStreamer its plugin registry): only
+        // the clips' folder in it is the run's.
+        m_cacheDir = m_parent->filePath(QStringLiteral("cache"));
     }
     m_previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir));
     qputenv("TMPDIR", QFile::encodeName(m_runDir));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runDir));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheDir));
     if (!row.unwritableTemp) {
         ASSERT_EQ(QDir::tempPath(), QDir(m_runDir).canonicalPath()) << "the temporary directory is read at each use";
     }
@@ -404,7 +407,8 @@ QStringList FaultMatrix::leftBehind() const
     // The development server keeps the last uploaded clip of a session for its verdict: the
     // server's file, not the run's.
     QStringList found;
-    for (const QString &dir : {m_runDir, m_parent->filePath(QStringLiteral("work"))}) {
+    for (const QString &dir : {m_runDir, m_parent->filePath(QStringLiteral("work")),
+                               QDir(m_cacheDir).filePath(QStringLiteral("kelvo-clips"))}) {
         QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

@@ -104,6 +104,7 @@ private:
     QStringList secrets() const;
 
     QString m_runDir;                        // the temporary directory of the run
+    QString m_cacheDir;                      // the user's cache folder for the run (the clips' root)
     std::unique_ptr<QTemporaryDir> m_parent; // holds it, outside the run's own temporary directory
     QByteArray m_previousTmp;
     QByteArray m_previousRuntime;

@@ -252,7 +252,8 @@ QList<MatrixRow> deviceRows()
 }
 
 // Offline just before the request of each screen; the user comes back online and takes the
-// alert's retry. Registration's retry closes the SDK without a call; the others carry on.
+// alert's retry. Registration's retry ends the run with the network failure it showed; the others
+// carry on.
 QList<MatrixRow> offlineRows()
 {
     QList<MatrixRow> rows;
@@ -277,7 +278,8 @@ QList<MatrixRow> offlineRows()
     MatrixRow registration =
         offline(QStringLiteral("Registration"), [](FaultMatrix &, const QString &) { return false; });
     registration.offlineAtStart = true;
-    registration.exit = Exit::none;
+    registration.exit = Exit::fail;
+    registration.code = Error::Code::NoNetwork;
     rows.append(registration);
     rows.append(offline(QStringLiteral("SignatureUpload"), [](FaultMatrix &, const QString &top) {
         return top == QLatin1String("ImagePickerController");
