@@ -15,8 +15,19 @@ namespace {
 // for the cascade, which runs deep into its stages there (1.15 steps took twice the time).
 constexpr double sizeChange = 1.3;
 constexpr double regionFactor = 2.0;
-// The turns of the looks taken in turn while no face is known.
-constexpr double turns[] = {0.0, FaceSearch::retryTurn, -FaceSearch::retryTurn};
+// The looks taken in turn while no face is known: upright, turned either way, and one for a face
+// too far away for the others. That one looks for faces from the cascade's own 24 pixels up to
+// 1.6 times the whole search's smallest, in the middle of the image only (where a person who
+// stands back from the camera is), so that it costs no more than another look; it is how a far
+// face is told to come closer instead of reading as no face at all.
+struct Look {
+    double turn = 0;
+    bool far = false;
+};
+constexpr Look looks[] = {{0.0, false}, {FaceSearch::retryTurn, false}, {-FaceSearch::retryTurn, false}, {0.0, true}};
+constexpr double farFace = 0.08;
+constexpr double farFaceLargest = 1.6; // times the whole search's smallest face
+constexpr QRectF farRegion(0.2, 0.15, 0.6, 0.6);
 // The thumbnail a frame is compared by, and the mean change of its grey levels (0..255) above
 // which it counts as changed: a camera's noise and a hand's sway stay far below it (well under 2);
 // a person who comes in changes a large part of the frame.
@@ -46,6 +57,7 @@ void FaceTracker::reset()
     m_faces.clear();
     m_localSearches = 0;
     m_emptyLooks = 0;
+    m_lastFoundLook = 0;
     m_skipped = 0;
     m_lastLooked = QImage();
 }
@@ -74,7 +86,8 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
         for (const Face &face : std::as_const(m_faces)) {
             const double width = face.box.width() * image.width() / shortSide; // a fraction of the short side
             FaceSearch::Options local = m_search;
-            local.minFace = std::max(m_search.minFace, width / sizeChange);
+            // A face once found is followed down to the far look's smallest size.
+            local.minFace = std::max(farFace, width / sizeChange);
             local.maxFace = width * sizeChange;
             local.region = QRectF(face.box.center() - QPointF(face.box.width(), face.box.height()) * regionFactor / 2,
                                   face.box.size() * regionFactor);
@@ -87,7 +100,7 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
             const auto sameFace = [&](const QRectF &box) { return box.contains(found->value(0).center()); };
             if (found->size() != 1 || std::any_of(boxes.cbegin(), boxes.cend(), sameFace))
                 break;
-            followed.append({found->first(), face.turn});
+            followed.append({found->first(), face.turn, face.far});
             boxes.append(found->first());
         }
         if (followed.size() == m_faces.size()) {
@@ -100,22 +113,33 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
     m_localSearches = 0;
     m_lastWhole = true;
     // Every look has found nothing, and nothing has moved since: still no face.
-    if (m_faces.isEmpty() && m_emptyLooks >= int(std::size(turns)) && !image.isNull()
+    if (m_faces.isEmpty() && m_emptyLooks >= int(std::size(looks)) && !image.isNull()
         && m_skipped + 1 < m_wholeSearchEvery && !changed(image)) {
         ++m_skipped;
         return QList<QRectF>();
     }
     m_skipped = 0;
+    // Known faces are looked for with the look that found them; else the next look of the round.
+    // A round starts with the look that found a face last: a face lost for a frame or two is most
+    // likely found again as it was.
+    const int lookIndex = (m_lastFoundLook + m_emptyLooks) % int(std::size(looks));
+    const Look look = m_faces.isEmpty() ? looks[lookIndex] : Look{m_faces.first().turn, m_faces.first().far};
     FaceSearch::Options whole = m_search;
-    // Known faces are looked for at their own turn; else the next look of the round.
-    whole.turn = m_faces.isEmpty() ? turns[m_emptyLooks % int(std::size(turns))] : m_faces.first().turn;
+    whole.turn = look.turn;
     whole.turnedRetries = false;
+    if (look.far) {
+        whole.minFace = farFace;
+        whole.maxFace = m_search.minFace * farFaceLargest;
+        whole.region = farRegion;
+    }
     const std::optional<QList<QRectF>> faces = FaceSearch::find(image, whole, error);
     if (!faces)
         return faces;
+    if (!faces->isEmpty() && m_faces.isEmpty())
+        m_lastFoundLook = lookIndex;
     m_faces.clear();
     for (const QRectF &box : *faces)
-        m_faces.append({box, whole.turn});
+        m_faces.append({box, look.turn, look.far});
     m_emptyLooks = faces->isEmpty() ? m_emptyLooks + 1 : 0;
     if (!image.isNull())
         m_lastLooked = thumbnail(image);

@@ -19,8 +19,9 @@ namespace kelvo {
 // it was found at, and every `wholeSearchEvery`-th search looks at the whole image again, so that a
 // face that comes in is found. A local search that loses a face, or finds more than one around it,
 // is followed at once by a whole search. While no face is known each search is whole, and takes
-// one look only: upright, then turned one way, then the other, in turn, so that a tilted head is
-// found within three searches at the cost of one each. Once all three looks have found nothing,
+// one look only: upright, then turned one way, then the other, then one for faces too small for
+// those (far from the camera) in the middle of the image, in turn, so that a tilted head or a far
+// one is found within four searches at the cost of one each. Once all four looks have found nothing,
 // a frame that has hardly changed since the last look is not searched again (it still has no
 // face), except every `wholeSearchEvery`-th one: a person who comes in changes the frame.
 class FaceTracker {
@@ -40,6 +41,7 @@ private:
     struct Face {
         QRectF box;
         double turn = 0;
+        bool far = false; // found by the look for far faces
     };
 
     // Whether `image` differs from the one last searched whole enough to be searched again.
@@ -52,6 +54,8 @@ private:
     QList<Face> m_faces;
     // Looks that found no face in a row, and searches left out since the last one.
     int m_emptyLooks = 0;
+    // The look of the round that found the faces last.
+    int m_lastFoundLook = 0;
     int m_skipped = 0;
     // A thumbnail of the image last searched whole, to tell whether a new one has changed.
     QImage m_lastLooked;

@@ -86,6 +86,44 @@ TEST(FaceGuidance, EachSceneGivesItsHint)
     }
 }
 
+// A person standing well back from the camera: the centred scene shrunk about the face until the
+// face is at the whole search's smallest size, where the cascade misses it more often than not.
+// The look for far faces finds it in a good share of the analyses, and those ask the person to come
+// closer (the upright, tilted and turned looks alone: 1 in 16).
+TEST(FaceGuidance, AFaceTooSmallForTheWholeSearchIsAskedToComeCloser)
+{
+    if (!CaptureDevice::hasVirtualCamera())
+        GTEST_SKIP() << "this build has no virtual camera";
+    const QImage centred = VirtualCamera(QStringLiteral("scene:centred")).frame(cameraSize, 0);
+    QImage far(centred.size(), QImage::Format_RGB32);
+    far.fill(centred.pixel(0, centred.height() / 2));
+    {
+        QPainter painter(&far);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF face(centred.width() / 2.0, centred.height() / 3.0);
+        painter.translate(face);
+        painter.scale(0.42, 0.42);
+        painter.drawImage(-face, centred);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("far-away.png"));
+    ASSERT_TRUE(far.save(path));
+    VirtualCamera camera(path);
+    FaceGuidance guidance = recorderGuidance();
+    int closer = 0;
+    int none = 0;
+    // Five analyses a second for four seconds, after the first round of looks.
+    for (qint64 index = 0; index < 120; index += 6) {
+        const auto result = guidance.analyse(previewFrame(camera, index));
+        ASSERT_TRUE(result);
+        if (index < 24)
+            continue;
+        closer += result->hint == FaceHint::moveCloser ? 1 : 0;
+        none += result->hint == FaceHint::noFace ? 1 : 0;
+    }
+    EXPECT_GE(closer, 4) << none << " analyses found no face";
+}
+
 TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
 {
     if (!CaptureDevice::hasVirtualCamera())
@@ -244,6 +282,12 @@ TEST(HintSmoother, AHintIsShownOnlyOnceItHasHeld)
     EXPECT_FALSE(smoother.add(FaceHint::ready, 600'000));
     EXPECT_FALSE(smoother.add(FaceHint::ready, 900'000));
     EXPECT_TRUE(smoother.add(FaceHint::ready, 950'000));
+    // A face that is missed for a few analyses keeps its hint: "no face" needs three times the
+    // hold over six analyses, where any other hint would have shown after three.
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_FALSE(smoother.add(FaceHint::noFace, 950'000 + i * 100'000)) << i;
+    EXPECT_TRUE(smoother.add(FaceHint::noFace, 1'550'000));
+    EXPECT_EQ(smoother.shown(), FaceHint::noFace);
 }
 
 // "Ready" held for a second counts when the analyses said so through 80 % of the last 1.25 s.
