@@ -97,8 +97,8 @@ TEST_F(CameraChoiceTest, TheGreyscaleDefaultIsSkippedANamedCameraIsUsed)
         const auto document = CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::back,
                                                            QString::fromLatin1(CaptureDevice::signatureScene),
                                                            CameraRole::document);
-        EXPECT_EQ(face ? face->localizedName() : none, c.filmsFace);
-        EXPECT_EQ(document ? document->localizedName() : none, c.filmsDocument);
+        EXPECT_EQ((face ? face->localizedName() : none).toStdString(), c.filmsFace.toStdString());
+        EXPECT_EQ((document ? document->localizedName() : none).toStdString(), c.filmsDocument.toStdString());
     }
     Settings::setHostValues({});
 }
