@@ -13,8 +13,9 @@ namespace kelvo {
 
 /// A camera of this machine.
 struct Camera {
-    QString id;          ///< what kelvo::Options::setCamera() and setDocumentCamera() take; stable while it stays connected
-    QString description; ///< the camera's name, for a person to choose by
+    /// What kelvo::Options::setCamera() and setDocumentCamera() take; stable while it stays connected.
+    QString id;
+    QString description;    ///< the camera's name, for a person to choose by
     bool isDefault = false; ///< whether the system marks it as its default camera
 };
 

@@ -32,8 +32,8 @@ QCameraDevice::Position qtPosition(CaptureDevicePosition position)
 
 bool isKindOfCamera(const QString &choice)
 {
-    return choice == QLatin1String("auto") || choice == QLatin1String("qt") || choice == QLatin1String("virtual") ||
-           choice.startsWith(QLatin1String("virtual:"));
+    return choice == QLatin1String("auto") || choice == QLatin1String("qt") || choice == QLatin1String("virtual")
+           || choice.startsWith(QLatin1String("virtual:"));
 }
 
 // The system's default camera at `position` (see CaptureDevice): a desktop webcam usually tells
@@ -68,8 +68,8 @@ bool CaptureDevice::isGreyscaleOnly(const QCameraDevice &camera)
 {
     const QList<QCameraFormat> formats = camera.videoFormats();
     return !formats.isEmpty() && std::all_of(formats.begin(), formats.end(), [](const QCameraFormat &format) {
-        return format.pixelFormat() == QVideoFrameFormat::Format_Y8 ||
-               format.pixelFormat() == QVideoFrameFormat::Format_Y16;
+        return format.pixelFormat() == QVideoFrameFormat::Format_Y8
+               || format.pixelFormat() == QVideoFrameFormat::Format_Y16;
     });
 }
 

@@ -144,14 +144,14 @@ bool MovieFileOutput::abandonRecording()
     }
     consoleLine(QStringLiteral("Recording failed: the camera sends no pictures"));
     // A clip with a gap where the camera went quiet is no use to anyone: it goes, whole.
-    writer->finish(captureClock(), [self = shared_from_this(), url, delegate,
-                                    writer](const std::optional<QString> &) mutable {
-        QFile::remove(url.toLocalFile());
-        self->report(url, delegate,
-                     Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()),
-                           Error::Code::CameraUnavailable));
-        MainQueue::post([writer = std::move(writer)] {});
-    });
+    writer->finish(captureClock(),
+                   [self = shared_from_this(), url, delegate, writer](const std::optional<QString> &) mutable {
+                       QFile::remove(url.toLocalFile());
+                       self->report(url, delegate,
+                                    Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()),
+                                          Error::Code::CameraUnavailable));
+                       MainQueue::post([writer = std::move(writer)] {});
+                   });
     return true;
 }
 

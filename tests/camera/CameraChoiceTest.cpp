@@ -26,10 +26,7 @@ using test::FakeCamera;
 
 class CameraChoiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(colour && grey) << "the test cameras' plugin was not loaded";
-    }
+    void SetUp() override { ASSERT_TRUE(colour && grey) << "the test cameras' plugin was not loaded"; }
 
     test::ScopedVariable variable{CaptureDevice::cameraChoiceVariable, QByteArray()};
     test::SettingsSandbox settings;
@@ -94,9 +91,9 @@ TEST_F(CameraChoiceTest, TheGreyscaleDefaultIsSkippedANamedCameraIsUsed)
             values.insert(QString::fromLatin1(CaptureDevice::documentCameraChoiceKey), c.document);
         Settings::setHostValues(values);
         const auto face = CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::front);
-        const auto document = CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::back,
-                                                           QString::fromLatin1(CaptureDevice::signatureScene),
-                                                           CameraRole::document);
+        const auto document =
+            CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::back,
+                                         QString::fromLatin1(CaptureDevice::signatureScene), CameraRole::document);
         EXPECT_EQ((face ? face->localizedName() : none).toStdString(), c.filmsFace.toStdString());
         EXPECT_EQ((document ? document->localizedName() : none).toStdString(), c.filmsDocument.toStdString());
     }

@@ -135,13 +135,12 @@ static GstDevice *kelvo_fake_camera_device_new(gboolean greyscale)
                                                      "video/x-raw,format=GRAY8,width=1280,height=720,framerate=30/1"
                                                    : "video/x-raw,format=BGRx,width=640,height=480,framerate=30/1;"
                                                      "video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1");
-    GstStructure *properties =
-        gst_structure_new("kelvo-fake-camera", "device.path", G_TYPE_STRING,
-                          greyscale ? "kelvo-fake-camera-ir" : "kelvo-fake-camera", "is-default", G_TYPE_BOOLEAN,
-                          greyscale, NULL);
-    KelvoFakeCameraDevice *device = g_object_new(
-        KELVO_TYPE_FAKE_CAMERA_DEVICE, "display-name", greyscale ? FAKE_IR_CAMERA_NAME : FAKE_CAMERA_NAME,
-        "device-class", "Video/Source", "caps", caps, "properties", properties, NULL);
+    GstStructure *properties = gst_structure_new("kelvo-fake-camera", "device.path", G_TYPE_STRING,
+                                                 greyscale ? "kelvo-fake-camera-ir" : "kelvo-fake-camera", "is-default",
+                                                 G_TYPE_BOOLEAN, greyscale, NULL);
+    KelvoFakeCameraDevice *device =
+        g_object_new(KELVO_TYPE_FAKE_CAMERA_DEVICE, "display-name", greyscale ? FAKE_IR_CAMERA_NAME : FAKE_CAMERA_NAME,
+                     "device-class", "Video/Source", "caps", caps, "properties", properties, NULL);
     device->greyscale = greyscale;
     gst_caps_unref(caps);
     gst_structure_free(properties);
@@ -196,8 +195,9 @@ static void kelvo_fake_camera_provider_class_init(KelvoFakeCameraProviderClass *
     provider->probe = kelvo_fake_camera_provider_probe;
     provider->start = kelvo_fake_camera_provider_start;
     provider->stop = kelvo_fake_camera_provider_stop;
-    gst_device_provider_class_set_static_metadata(provider, "Kelvo test camera provider", "Source/Video",
-                                                  "Lists two cameras that loop a picture, one of them greyscale, for tests", "Kelvo");
+    gst_device_provider_class_set_static_metadata(
+        provider, "Kelvo test camera provider", "Source/Video",
+        "Lists two cameras that loop a picture, one of them greyscale, for tests", "Kelvo");
 }
 
 static void kelvo_fake_camera_provider_init(KelvoFakeCameraProvider *provider)

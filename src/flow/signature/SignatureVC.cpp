@@ -86,7 +86,8 @@ void SignatureVC::confirm()
 void SignatureVC::openCam()
 {
     if (!ImagePickerController::isSourceTypeAvailable()) {
-        show(Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()), Error::Code::CameraUnavailable));
+        show(
+            Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()), Error::Code::CameraUnavailable));
         return;
     }
     auto *picker = new ImagePickerController;
