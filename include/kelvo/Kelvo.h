@@ -13,6 +13,7 @@
 /// rather use kelvo::Verification, which reports the same outcome as signals.
 #include <kelvo/AuthenticatorDelegate.h>
 #include <kelvo/AuthenticatorRouter.h>
+#include <kelvo/Camera.h>
 #include <kelvo/Error.h>
 #include <kelvo/Options.h>
 #include <kelvo/Step.h>

@@ -7,6 +7,7 @@
 #include <kelvo/Export.h>
 #include <kelvo/UserInfo.h>
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,14 @@ public:
         On,      ///< the oval and the hints
         Hints,   ///< the hints only
         Off,     ///< neither: the plain recorder screen
+    };
+
+    /// The colour theme of the SDK's screens ("KelvoTheme").
+    enum class Theme {
+        Default, ///< as the settings file says (light when it says nothing)
+        Light,   ///< dark text on white
+        Dark,    ///< white text on black
+        System,  ///< light or dark as the host application's palette is
     };
 
     /// No server, no person, every setting at its default.
@@ -65,6 +74,54 @@ public:
     CaptureGuidance captureGuidance() const;
     /// Sets how the recorder guides the person.
     void setCaptureGuidance(CaptureGuidance guidance);
+
+    // Cameras and look
+
+    /// The camera that films the person's face ("KelvoCamera"): an id from kelvo::cameras(). Empty
+    /// by default: the system's default camera, skipping cameras that give greyscale pictures
+    /// only. A named camera is used even when it gives greyscale pictures; one that is not
+    /// connected leaves the run without a camera.
+    QString camera() const;
+    /// Sets the camera that films the person's face.
+    void setCamera(const QString &id);
+
+    /// The camera that photographs the signature ("KelvoDocumentCamera"): an id from
+    /// kelvo::cameras(). Empty by default: the system's default camera, as for camera().
+    QString documentCamera() const;
+    /// Sets the camera that photographs the signature.
+    void setDocumentCamera(const QString &id);
+
+    /// The colour theme of the SDK's screens. Theme::Default by default.
+    Theme theme() const;
+    /// Sets the colour theme of the SDK's screens.
+    void setTheme(Theme theme);
+
+    /// The brand's accent ("KelvoAccentColor"): the alert buttons, the recorder's oval. Invalid by
+    /// default: the theme's own. Like every brand colour, it is used only when it reads at 4.5:1
+    /// or more against what it is drawn with in the run's theme; otherwise the theme keeps its own
+    /// and the console says so.
+    QColor accentColor() const;
+    /// Sets the brand's accent.
+    void setAccentColor(const QColor &colour);
+
+    /// The fill of the SDK's buttons ("KelvoButtonColor"), under the theme's button text. Invalid
+    /// by default: the theme's own.
+    QColor buttonColor() const;
+    /// Sets the fill of the SDK's buttons.
+    void setButtonColor(const QColor &colour);
+
+    /// The colour of the SDK's body text ("KelvoTextColor"), on the theme's background. Invalid by
+    /// default: the theme's own.
+    QColor textColor() const;
+    /// Sets the colour of the SDK's body text.
+    void setTextColor(const QColor &colour);
+
+    /// The font family of the SDK's screens ("KelvoFontFamily"), installed on the system or
+    /// added by the host (QFontDatabase::addApplicationFont()). Empty by default: the SDK's own
+    /// (Yekan Bakh). A family that is not installed is not used, and the console says so.
+    QString fontFamily() const;
+    /// Sets the font family of the SDK's screens.
+    void setFontFamily(const QString &family);
 
 private:
     class Private;

@@ -11,6 +11,8 @@
 #include <QCameraDevice>
 #include <QMediaDevices>
 
+#include <algorithm>
+
 namespace kelvo {
 
 namespace {
@@ -28,16 +30,33 @@ QCameraDevice::Position qtPosition(CaptureDevicePosition position)
     return QCameraDevice::UnspecifiedPosition;
 }
 
-// The Qt camera at `position`. A desktop webcam usually tells no position: it then serves any.
-std::optional<QCameraDevice> qtCamera(CaptureDevicePosition position)
+bool isKindOfCamera(const QString &choice)
+{
+    return choice == QLatin1String("auto") || choice == QLatin1String("qt") || choice == QLatin1String("virtual")
+           || choice.startsWith(QLatin1String("virtual:"));
+}
+
+// The system's default camera at `position` (see CaptureDevice): a desktop webcam usually tells
+// no position, and then serves any.
+std::optional<QCameraDevice> defaultQtCamera(CaptureDevicePosition position)
 {
     const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    for (const QCameraDevice &camera : cameras) {
-        if (camera.position() == qtPosition(position))
-            return camera;
+    const QCameraDevice system = QMediaDevices::defaultVideoInput();
+    for (const QCameraDevice::Position facing : {qtPosition(position), QCameraDevice::UnspecifiedPosition}) {
+        if (!system.isNull() && system.position() == facing && !CaptureDevice::isGreyscaleOnly(system))
+            return system;
+        for (const QCameraDevice &camera : cameras) {
+            if (camera.position() == facing && !CaptureDevice::isGreyscaleOnly(camera))
+                return camera;
+        }
     }
-    for (const QCameraDevice &camera : cameras) {
-        if (camera.position() == QCameraDevice::UnspecifiedPosition)
+    return std::nullopt;
+}
+
+std::optional<QCameraDevice> qtCameraWithId(const QString &id)
+{
+    for (const QCameraDevice &camera : QMediaDevices::videoInputs()) {
+        if (QString::fromUtf8(camera.id()) == id)
             return camera;
     }
     return std::nullopt;
@@ -45,13 +64,29 @@ std::optional<QCameraDevice> qtCamera(CaptureDevicePosition position)
 
 } // namespace
 
-QString CaptureDevice::cameraChoice()
+bool CaptureDevice::isGreyscaleOnly(const QCameraDevice &camera)
+{
+    const QList<QCameraFormat> formats = camera.videoFormats();
+    return !formats.isEmpty() && std::all_of(formats.begin(), formats.end(), [](const QCameraFormat &format) {
+        return format.pixelFormat() == QVideoFrameFormat::Format_Y8
+               || format.pixelFormat() == QVideoFrameFormat::Format_Y16;
+    });
+}
+
+QString CaptureDevice::cameraChoice(CameraRole role)
 {
     const QString fromEnvironment = qEnvironmentVariable(cameraChoiceVariable).trimmed();
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString fromSettings = Settings::value(QString::fromLatin1(cameraChoiceKey)).toString().trimmed();
-    return fromSettings.isEmpty() ? QStringLiteral("auto") : fromSettings;
+    const QString face = Settings::value(QString::fromLatin1(cameraChoiceKey)).toString().trimmed();
+    if (role == CameraRole::document) {
+        const QString document = Settings::value(QString::fromLatin1(documentCameraChoiceKey)).toString().trimmed();
+        if (!document.isEmpty())
+            return document;
+        // The face camera's id is no choice for the document: that one is the system's default.
+        return isKindOfCamera(face) ? face : QStringLiteral("auto");
+    }
+    return face.isEmpty() ? QStringLiteral("auto") : face;
 }
 
 std::shared_ptr<CaptureDevice> CaptureDevice::virtualCamera(CaptureDevicePosition position, const QString &scene)
@@ -77,35 +112,41 @@ bool CaptureDevice::hasVirtualCamera()
 }
 
 std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType, CaptureDevicePosition position,
-                                                            const QString &defaultScene)
+                                                            const QString &defaultScene, CameraRole role)
 {
     if (mediaType != MediaType::video)
         return nullptr;
-    const QString choice = cameraChoice();
-    const bool known = choice == QLatin1String("qt") || choice == QLatin1String("auto");
-    if (!known && !hasVirtualCamera()) {
-        // A build for people to use films real cameras only, whatever the choice says.
-        qCWarning(kelvoLog).noquote() << "Camera choice" << choice << "- this build films real cameras only";
-        return nullptr;
-    }
-    if (choice == QLatin1String("virtual"))
-        return virtualCamera(position, defaultScene);
-    if (choice.startsWith(QLatin1String("virtual:"))) {
+    const QString choice = cameraChoice(role);
+    const auto realCamera = [position](const QCameraDevice &camera) {
+        std::shared_ptr<CaptureDevice> device(new CaptureDevice);
+        device->m_kind = Kind::camera;
+        device->m_uniqueID = QString::fromUtf8(camera.id());
+        device->m_localizedName = camera.description();
+        device->m_position = position;
+        return device;
+    };
+    if (choice == QLatin1String("virtual") || choice.startsWith(QLatin1String("virtual:"))) {
+        if (!hasVirtualCamera()) {
+            // A build for people to use films real cameras only, whatever the choice says.
+            qCWarning(kelvoLog).noquote() << "Camera choice" << choice << "- this build films real cameras only";
+            return nullptr;
+        }
         const QString scene = choice.mid(8);
         return virtualCamera(position, scene.isEmpty() ? defaultScene : scene);
     }
-    if (known) {
-        if (const std::optional<QCameraDevice> camera = qtCamera(position)) {
-            std::shared_ptr<CaptureDevice> device(new CaptureDevice);
-            device->m_kind = Kind::camera;
-            device->m_uniqueID = QString::fromUtf8(camera->id());
-            device->m_localizedName = camera->description();
-            device->m_position = position;
-            return device;
-        }
+    if (choice == QLatin1String("auto") || choice == QLatin1String("qt")) {
+        if (const std::optional<QCameraDevice> camera = defaultQtCamera(position))
+            return realCamera(*camera);
         return choice == QLatin1String("auto") ? virtualCamera(position, defaultScene) : nullptr;
     }
-    qCWarning(kelvoLog).noquote() << "Unknown camera choice" << choice << "- using the virtual camera";
+    // A camera named by its id: used whatever it films, greyscale too.
+    if (const std::optional<QCameraDevice> camera = qtCameraWithId(choice))
+        return realCamera(*camera);
+    if (!hasVirtualCamera()) {
+        consoleLine(QStringLiteral("Camera: no camera with the id %1 is connected").arg(choice));
+        return nullptr;
+    }
+    qCWarning(kelvoLog).noquote() << "No camera with the id" << choice << "- using the virtual camera";
     return virtualCamera(position, defaultScene);
 }
 

@@ -123,8 +123,9 @@ void MovieFileOutput::startRecording(const QUrl &outputFileURL, FileOutputRecord
     if (refusal) {
         consoleLine(QStringLiteral("Recording failed: ") + *refusal);
         report(outputFileURL, delegate,
-               Error(CustomError(cameraSilent ? LocalizeStrings::CommonStrings::cameraIsNotAvailable()
-                                              : LocalizeStrings::CommonStrings::unknownError())));
+               cameraSilent ? Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()),
+                                    Error::Code::CameraUnavailable)
+                            : Error(CustomError(LocalizeStrings::CommonStrings::unknownError())));
     }
 }
 
@@ -143,12 +144,14 @@ bool MovieFileOutput::abandonRecording()
     }
     consoleLine(QStringLiteral("Recording failed: the camera sends no pictures"));
     // A clip with a gap where the camera went quiet is no use to anyone: it goes, whole.
-    writer->finish(captureClock(), [self = shared_from_this(), url, delegate,
-                                    writer](const std::optional<QString> &) mutable {
-        QFile::remove(url.toLocalFile());
-        self->report(url, delegate, Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable())));
-        MainQueue::post([writer = std::move(writer)] {});
-    });
+    writer->finish(captureClock(),
+                   [self = shared_from_this(), url, delegate, writer](const std::optional<QString> &) mutable {
+                       QFile::remove(url.toLocalFile());
+                       self->report(url, delegate,
+                                    Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()),
+                                          Error::Code::CameraUnavailable));
+                       MainQueue::post([writer = std::move(writer)] {});
+                   });
     return true;
 }
 

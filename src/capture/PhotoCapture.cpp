@@ -17,7 +17,7 @@ namespace {
 std::shared_ptr<CaptureDevice> pickerCamera()
 {
     return CaptureDevice::defaultDevice(MediaType::video, CaptureDevicePosition::back,
-                                        QString::fromLatin1(CaptureDevice::signatureScene));
+                                        QString::fromLatin1(CaptureDevice::signatureScene), CameraRole::document);
 }
 
 } // namespace

@@ -225,7 +225,8 @@ void VideoRecorder::startRecording()
     // (the console says why).
     const QString clip = ClipDirectory::createClip();
     if (clip.isEmpty()) {
-        report(QUrl(), CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()));
+        // The camera itself may be fine: no code of the camera's.
+        report(QUrl(), CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()), Error::Code::Unknown);
         return;
     }
     const QUrl url = QUrl::fromLocalFile(clip);
@@ -258,11 +259,11 @@ void VideoRecorder::reportMissingOutput(const QUrl &url)
     report(url, CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()));
 }
 
-void VideoRecorder::report(const QUrl &url, const CustomError &error)
+void VideoRecorder::report(const QUrl &url, const CustomError &error, Error::Code code)
 {
-    MainQueue::post([delegate = m_delegate, url, error] {
+    MainQueue::post([delegate = m_delegate, url, error, code] {
         if (FileOutputRecordingDelegate *target = delegate.get())
-            target->fileOutput(nullptr, url, {}, Error(error));
+            target->fileOutput(nullptr, url, {}, Error(error, code));
     });
 }
 

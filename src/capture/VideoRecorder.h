@@ -75,7 +75,9 @@ private:
     void suspendQueueAndConfigureSession();
     void reportMissingOutput(const QUrl &url);
     // A recording that never started, as the delegate hears of it.
-    void report(const QUrl &url, const CustomError &error);
+    // Tells the delegate that nothing was recorded, with the error's code (by default: no camera
+    // could be used).
+    void report(const QUrl &url, const CustomError &error, Error::Code code = Error::Code::CameraUnavailable);
 
     std::shared_ptr<SessionQueue> m_sessionQueue;
     MediaType m_mediaType;

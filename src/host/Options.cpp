@@ -10,6 +10,14 @@ public:
     QStringList trustedCertificates;
     QStringList pinnedPublicKeys;
     CaptureGuidance captureGuidance = CaptureGuidance::Default;
+    // Cameras and look
+    QString camera;
+    QString documentCamera;
+    Theme theme = Theme::Default;
+    QColor accentColor;
+    QColor buttonColor;
+    QColor textColor;
+    QString fontFamily;
 };
 
 Options::Options() : d(std::make_unique<Private>()) {}
@@ -79,6 +87,78 @@ Options::CaptureGuidance Options::captureGuidance() const
 void Options::setCaptureGuidance(CaptureGuidance guidance)
 {
     d->captureGuidance = guidance;
+}
+
+// Cameras and look
+
+QString Options::camera() const
+{
+    return d->camera;
+}
+
+void Options::setCamera(const QString &id)
+{
+    d->camera = id;
+}
+
+QString Options::documentCamera() const
+{
+    return d->documentCamera;
+}
+
+void Options::setDocumentCamera(const QString &id)
+{
+    d->documentCamera = id;
+}
+
+Options::Theme Options::theme() const
+{
+    return d->theme;
+}
+
+void Options::setTheme(Theme theme)
+{
+    d->theme = theme;
+}
+
+QColor Options::accentColor() const
+{
+    return d->accentColor;
+}
+
+void Options::setAccentColor(const QColor &colour)
+{
+    d->accentColor = colour;
+}
+
+QColor Options::buttonColor() const
+{
+    return d->buttonColor;
+}
+
+void Options::setButtonColor(const QColor &colour)
+{
+    d->buttonColor = colour;
+}
+
+QColor Options::textColor() const
+{
+    return d->textColor;
+}
+
+void Options::setTextColor(const QColor &colour)
+{
+    d->textColor = colour;
+}
+
+QString Options::fontFamily() const
+{
+    return d->fontFamily;
+}
+
+void Options::setFontFamily(const QString &family)
+{
+    d->fontFamily = family;
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "api/RunState.h"
 #include "api/network/TlsPolicy.h"
 #include "api/network/TransferProgress.h"
+#include "capture/CaptureDevice.h"
 #include "core/Settings.h"
 #include "flow/identify/IdentifyVC.h"
 #include "flow/liveness/LivenessVC.h"
@@ -15,6 +16,7 @@
 #include "flow/signature/SignatureVC.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/ViewController.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -51,6 +53,35 @@ std::optional<Step> stepOf(ViewController *screen)
     return std::nullopt;
 }
 
+// The cameras, the theme, the brand colours and the font family a host set.
+void insertLook(QVariantMap &values, const Options &options)
+{
+    const auto insert = [&values](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            values.insert(QString::fromLatin1(key), value);
+    };
+    insert(CaptureDevice::cameraChoiceKey, options.camera());
+    insert(CaptureDevice::documentCameraChoiceKey, options.documentCamera());
+    switch (options.theme()) {
+    case Options::Theme::Default:
+        break;
+    case Options::Theme::Light:
+        insert(ThemeManager::themeKey, QStringLiteral("light"));
+        break;
+    case Options::Theme::Dark:
+        insert(ThemeManager::themeKey, QStringLiteral("dark"));
+        break;
+    case Options::Theme::System:
+        insert(ThemeManager::themeKey, QStringLiteral("system"));
+        break;
+    }
+    const auto colour = [](const QColor &colour) { return colour.isValid() ? colour.name() : QString(); };
+    insert(ThemeManager::accentColorKey, colour(options.accentColor()));
+    insert(ThemeManager::buttonColorKey, colour(options.buttonColor()));
+    insert(ThemeManager::textColorKey, colour(options.textColor()));
+    insert(ThemeManager::fontFamilyKey, options.fontFamily());
+}
+
 QVariantMap hostValues(const Options &options)
 {
     QVariantMap values;
@@ -71,6 +102,7 @@ QVariantMap hostValues(const Options &options)
         values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("off"));
         break;
     }
+    insertLook(values, options);
     return values;
 }
 

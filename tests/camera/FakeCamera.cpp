@@ -43,11 +43,11 @@ void FakeCamera::set(State state)
     }
 }
 
-std::optional<QCameraDevice> FakeCamera::device()
+std::optional<QCameraDevice> FakeCamera::device(const char *description)
 {
     Q_UNUSED(pluginFound)
     for (const QCameraDevice &camera : QMediaDevices::videoInputs()) {
-        if (camera.description() == QLatin1String(name))
+        if (camera.description() == QLatin1String(description))
             return camera;
     }
     return std::nullopt;

@@ -1,9 +1,12 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
- * A camera for tests on machines without one: a GStreamer device provider that lists one
- * "Video/Source" device, which Qt Multimedia's GStreamer backend shows like any webcam. Its element
- * loops a picture (test-camera-scene.png unless KELVO_FAKE_CAMERA_PICTURE names another PNG) as a live
- * source at 30 frames a second.
+ * Cameras for tests on machines without one: a GStreamer device provider that lists two
+ * "Video/Source" devices, which Qt Multimedia's GStreamer backend shows like any webcam:
+ *   "Kelvo Test IR Camera"  greyscale frames only (GRAY8), as an infrared face-login camera gives;
+ *                           the system's default, so Qt lists it first
+ *   "Kelvo Test Camera"     colour frames (BGRx)
+ * Each element loops a picture (test-camera-scene.png unless KELVO_FAKE_CAMERA_PICTURE names another
+ * PNG) as a live source at 30 frames a second.
  *
  * What the camera does is read from the file KELVO_FAKE_CAMERA_CONTROL names (no file: "ok"),
  * so that a test can change it while the camera runs:
@@ -21,6 +24,7 @@
 #endif
 
 #define FAKE_CAMERA_NAME "Kelvo Test Camera"
+#define FAKE_IR_CAMERA_NAME "Kelvo Test IR Camera"
 
 /* The state the control file names, "ok" when there is none. Free the result with g_free. */
 static gchar *fake_camera_state(void)
@@ -60,13 +64,14 @@ G_DECLARE_FINAL_TYPE(KelvoFakeCameraDevice, kelvo_fake_camera_device, KELVO, FAK
 
 struct _KelvoFakeCameraDevice {
     GstDevice parent;
+    gboolean greyscale; /* GRAY8 frames instead of BGRx */
 };
 
 G_DEFINE_TYPE(KelvoFakeCameraDevice, kelvo_fake_camera_device, GST_TYPE_DEVICE)
 
 static GstElement *kelvo_fake_camera_device_create_element(GstDevice *device, const gchar *name)
 {
-    (void)device;
+    const gboolean greyscale = KELVO_FAKE_CAMERA_DEVICE(device)->greyscale;
     const gchar *picture = g_getenv("KELVO_FAKE_CAMERA_PICTURE");
     if (!picture || !*picture)
         picture = KELVO_FAKE_CAMERA_PICTURE;
@@ -95,7 +100,8 @@ static GstElement *kelvo_fake_camera_device_create_element(GstDevice *device, co
     }
     g_object_set(source, "location", picture, NULL);
     g_object_set(freeze, "is-live", TRUE, NULL);
-    GstCaps *caps = gst_caps_from_string("video/x-raw,format=BGRx,framerate=30/1,pixel-aspect-ratio=1/1");
+    GstCaps *caps = gst_caps_from_string(greyscale ? "video/x-raw,format=GRAY8,framerate=30/1,pixel-aspect-ratio=1/1"
+                                                   : "video/x-raw,format=BGRx,framerate=30/1,pixel-aspect-ratio=1/1");
     g_object_set(filter, "caps", caps, NULL);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(bin), source, decoder, freeze, convert, scale, filter, NULL);
@@ -122,18 +128,23 @@ static void kelvo_fake_camera_device_init(KelvoFakeCameraDevice *device)
     (void)device;
 }
 
-static GstDevice *kelvo_fake_camera_device_new(void)
+static GstDevice *kelvo_fake_camera_device_new(gboolean greyscale)
 {
     /* One fixed format, size and frame rate per entry: Qt lists each entry as one camera format. */
-    GstCaps *caps = gst_caps_from_string("video/x-raw,format=BGRx,width=640,height=480,framerate=30/1;"
-                                         "video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1");
-    GstStructure *properties = gst_structure_new("kelvo-fake-camera", "device.path", G_TYPE_STRING, "kelvo-fake-camera",
-                                                 "is-default", G_TYPE_BOOLEAN, TRUE, NULL);
-    GstDevice *device = g_object_new(KELVO_TYPE_FAKE_CAMERA_DEVICE, "display-name", FAKE_CAMERA_NAME, "device-class",
-                                     "Video/Source", "caps", caps, "properties", properties, NULL);
+    GstCaps *caps = gst_caps_from_string(greyscale ? "video/x-raw,format=GRAY8,width=640,height=480,framerate=30/1;"
+                                                     "video/x-raw,format=GRAY8,width=1280,height=720,framerate=30/1"
+                                                   : "video/x-raw,format=BGRx,width=640,height=480,framerate=30/1;"
+                                                     "video/x-raw,format=BGRx,width=1280,height=720,framerate=30/1");
+    GstStructure *properties = gst_structure_new("kelvo-fake-camera", "device.path", G_TYPE_STRING,
+                                                 greyscale ? "kelvo-fake-camera-ir" : "kelvo-fake-camera", "is-default",
+                                                 G_TYPE_BOOLEAN, greyscale, NULL);
+    KelvoFakeCameraDevice *device =
+        g_object_new(KELVO_TYPE_FAKE_CAMERA_DEVICE, "display-name", greyscale ? FAKE_IR_CAMERA_NAME : FAKE_CAMERA_NAME,
+                     "device-class", "Video/Source", "caps", caps, "properties", properties, NULL);
+    device->greyscale = greyscale;
     gst_caps_unref(caps);
     gst_structure_free(properties);
-    return device;
+    return GST_DEVICE(device);
 }
 
 /* ---- the provider ---- */
@@ -151,21 +162,25 @@ G_DEFINE_TYPE(KelvoFakeCameraProvider, kelvo_fake_camera_provider, GST_TYPE_DEVI
 static GList *kelvo_fake_camera_provider_probe(GstDeviceProvider *provider)
 {
     (void)provider;
-    return g_list_append(NULL, kelvo_fake_camera_device_new());
+    return g_list_append(g_list_append(NULL, kelvo_fake_camera_device_new(TRUE)), kelvo_fake_camera_device_new(FALSE));
 }
 
-/* The device joins the provider's list without a "device added" message: Qt reads the list when
- * its monitor starts and would list an announced device a second time. */
+/* The devices join the provider's list without a "device added" message: Qt reads the list when
+ * its monitor starts and would list an announced device a second time. The greyscale camera is
+ * the default (Qt puts the default first): a program that takes the default camera, or the first
+ * one listed, films in grey. */
 static gboolean kelvo_fake_camera_provider_start(GstDeviceProvider *provider)
 {
-    GstDevice *device = kelvo_fake_camera_device_new();
-    if (!gst_object_set_parent(GST_OBJECT(device), GST_OBJECT(provider))) {
-        gst_object_unref(device);
-        return FALSE;
+    for (int greyscale = 0; greyscale <= 1; ++greyscale) {
+        GstDevice *device = kelvo_fake_camera_device_new(greyscale);
+        if (!gst_object_set_parent(GST_OBJECT(device), GST_OBJECT(provider))) {
+            gst_object_unref(device);
+            return FALSE;
+        }
+        GST_OBJECT_LOCK(provider);
+        provider->devices = g_list_prepend(provider->devices, device);
+        GST_OBJECT_UNLOCK(provider);
     }
-    GST_OBJECT_LOCK(provider);
-    provider->devices = g_list_prepend(provider->devices, device);
-    GST_OBJECT_UNLOCK(provider);
     return TRUE;
 }
 
@@ -180,8 +195,9 @@ static void kelvo_fake_camera_provider_class_init(KelvoFakeCameraProviderClass *
     provider->probe = kelvo_fake_camera_provider_probe;
     provider->start = kelvo_fake_camera_provider_start;
     provider->stop = kelvo_fake_camera_provider_stop;
-    gst_device_provider_class_set_static_metadata(provider, "Kelvo test camera provider", "Source/Video",
-                                                  "Lists a camera that loops a picture, for tests", "Kelvo");
+    gst_device_provider_class_set_static_metadata(
+        provider, "Kelvo test camera provider", "Source/Video",
+        "Lists two cameras that loop a picture, one of them greyscale, for tests", "Kelvo");
 }
 
 static void kelvo_fake_camera_provider_init(KelvoFakeCameraProvider *provider)

@@ -212,7 +212,9 @@ QList<MatrixRow> deviceRows()
         MatrixRow row;
         row.name = QStringLiteral("CameraDenied");
         row.permission = CameraPermission::AuthorizationStatus::denied;
-        row.exit = Exit::cancel;
+        // Leaving after the camera failed is that failure: the run could not go on.
+        row.exit = Exit::fail;
+        row.code = Error::Code::CameraUnavailable;
         row.seen = CommonStrings::cameraIsNotAvailable();
         rows.append(row);
     }
@@ -220,7 +222,8 @@ QList<MatrixRow> deviceRows()
         MatrixRow row;
         row.name = QStringLiteral("NoCamera");
         row.camera = "qt";
-        row.exit = Exit::cancel;
+        row.exit = Exit::fail;
+        row.code = Error::Code::CameraUnavailable;
         row.seen = CommonStrings::cameraIsNotAvailable();
         rows.append(row);
     }

@@ -8,8 +8,11 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <kelvo/Verification.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -219,6 +222,63 @@ TEST_F(FlowRenderChild, RenderEveryScreen)
         ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
         save(QStringLiteral("signature-no-camera"));
     }
+}
+
+// A host's brand: its accent on the alert's button, its colour on the buttons, its font family
+// (a serif, to tell it from the SDK's own at a glance), in each theme and language.
+class BrandRenderChild : public FlowRenderChild {
+protected:
+    void startBranded(const UserInfo &user)
+    {
+        Options options(server().baseUrl(), user);
+        options.setTheme(m_theme == QLatin1String("dark") ? Options::Theme::Dark : Options::Theme::Light);
+        options.setAccentColor(QColor(0x8e, 0x24, 0xaa)); // a purple, 8.3:1 on white and under white
+        options.setButtonColor(QColor(0x1b, 0x5e, 0x20)); // a deep green under white titles
+        options.setFontFamily(QStringLiteral("DejaVu Serif"));
+        m_verification = std::make_unique<Verification>(options);
+        ASSERT_TRUE(m_verification->start(host.get()));
+    }
+
+    void TearDown() override
+    {
+        m_verification.reset();
+        FlowRenderChild::TearDown();
+    }
+
+    std::unique_ptr<Verification> m_verification;
+};
+
+TEST_F(BrandRenderChild, RenderBrandedScreens)
+{
+    m_language = qEnvironmentVariable(renderLanguageVariable);
+    if (m_language.isEmpty())
+        GTEST_SKIP() << "run by FlowRenders";
+    LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
+    resolveMessages();
+    for (const QString &theme : renderThemes()) {
+        m_theme = theme;
+        SCOPED_TRACE(theme.toStdString());
+
+        restart();
+        startBranded(UserInfo{QStringLiteral("0012345678"), QStringLiteral("1")});
+        ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+        EXPECT_EQ(ThemeManager::sharedInstance().fontFamily(), QStringLiteral("DejaVu Serif"));
+        save(QStringLiteral("brand-register-error"));
+
+        restart();
+        server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 300;
+        startBranded(validUser());
+        ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s));
+        save(QStringLiteral("brand-signature"));
+    }
+}
+
+TEST(FlowRenders, ABrandedScreenInBothThemesAndLanguagesIsDrawn)
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")))
+        GTEST_SKIP() << "DejaVu Serif is not installed (fonts-dejavu-core)";
+    renderEveryLanguage(QStringLiteral("BrandRenderChild"), renderDir(), QStringLiteral("flow-brand-"),
+                        {QStringLiteral("register-error"), QStringLiteral("signature")}, 120000);
 }
 
 TEST(FlowRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)

@@ -178,6 +178,40 @@ TEST_F(Signature, WithoutACameraContinueShowsTheInfoAlert)
     EXPECT_TRUE(waitForWidget(QStringLiteral("confirmBtn")));
 }
 
+// Leaving after the camera could not be used is that failure, for the host's program to read;
+// once a camera gave a photo, leaving is a cancel again.
+TEST_F(Signature, LeavingWithoutACameraIsTheCameraFailureUntilACameraWorks)
+{
+    for (const bool cameraComesBack : {false, true}) {
+        SCOPED_TRACE(cameraComesBack ? "a camera comes back" : "no camera");
+        if (cameraComesBack) {
+            TearDown();
+            SetUp();
+        }
+        useCamera("qt");
+        if (PhotoCapture::isSourceTypeAvailable())
+            GTEST_SKIP() << "this machine has a camera";
+        registerAndReachSignature();
+        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+        ASSERT_TRUE(click(QStringLiteral("okBtn")));
+        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); })); // the alert has gone
+        if (cameraComesBack) {
+            useCamera("virtual");
+            ASSERT_TRUE(takePhoto());
+            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
+        }
+        ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+        waitForExit();
+        if (cameraComesBack) {
+            expectOneExit(QStringLiteral("cancel"));
+        } else {
+            expectOneExit(QStringLiteral("fail"), CommonStrings::cameraIsNotAvailable());
+            ASSERT_FALSE(delegate->calls.isEmpty());
+            EXPECT_EQ(codeName(delegate->calls.first().code), QStringLiteral("CameraUnavailable"));
+        }
+    }
+}
+
 TEST_F(Signature, APhotoWithoutAnImageIsReportedAndNothingIsSent)
 {
     registerAndReachSignature();

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "ConsoleCapture.h"
+#include "TestSupport.h"
+
+#include "core/Settings.h"
 #include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/Appearance.h"
+#include "ui/theme/BrandedTheme.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/Theme.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QColor>
 #include <QString>
@@ -99,6 +106,82 @@ TEST(Contrast, TheFocusRingStandsOutOnEveryBackground)
             EXPECT_GE(best, 3.0) << bg.name().toStdString() << " in the " << rawValue(name).toStdString() << " theme";
         }
     }
+}
+
+// A host's brand colour takes the theme's place only where it reads at 4.5:1 with what it is
+// drawn with: the accent as the alert buttons' title on the screen (light) or as their fill under
+// white titles (dark), the button colour under the button titles, the text colour on the screen.
+TEST(Contrast, ABrandColourUnderTheLimitIsRefusedAndTheThemeKeepsItsOwn)
+{
+    const QColor navy(0x0b, 0x3d, 0x91);   // 10.7:1 on white
+    const QColor gold(0xff, 0xd7, 0x00);   // 1.4:1 on white, 14.9:1 on black
+    const QColor sky(0x9f, 0xc5, 0xe8);    // 1.8:1 under white
+    const QColor silver(0xcc, 0xcc, 0xcc); // 1.6:1 on white, 13.1:1 on black
+    const QColor ink(0x33, 0x33, 0x33);    // 12.6:1 on white, 1.7:1 on black
+    struct Case {
+        ThemeName theme;
+        Brand brand;
+        Brand used; // invalid: the theme's own
+    };
+    const Case cases[] = {
+        {ThemeName::light, {navy, navy, ink}, {navy, navy, ink}},
+        {ThemeName::light, {gold, sky, silver}, {}},
+        {ThemeName::light, {navy, sky, silver}, {navy, {}, {}}},
+        {ThemeName::dark, {navy, navy, silver}, {navy, navy, silver}},
+        {ThemeName::dark, {gold, gold, ink}, {}},
+        {ThemeName::light, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.theme).toStdString() + " " + c.brand.accent.name().toStdString() + " " +
+                     c.brand.button.name().toStdString() + " " + c.brand.text.name().toStdString());
+        const auto own = theme(c.theme);
+        const BrandedTheme branded(theme(c.theme), c.brand);
+        const bool accentIsTitle = own->alertButtonBgColor().alpha() == 0;
+        const QColor accent = c.used.accent.isValid() ? c.used.accent : QColor();
+        EXPECT_EQ(branded.tintColor(), accent.isValid() ? accent : own->tintColor());
+        EXPECT_EQ(branded.alertButtonTextColor(), accent.isValid() && accentIsTitle ? accent : own->alertButtonTextColor());
+        EXPECT_EQ(branded.alertButtonBgColor(), accent.isValid() && !accentIsTitle ? accent : own->alertButtonBgColor());
+        EXPECT_EQ(branded.secondaryBackgroundColor(),
+                  c.used.button.isValid() ? c.used.button : own->secondaryBackgroundColor());
+        EXPECT_EQ(branded.textColor(), c.used.text.isValid() ? c.used.text : own->textColor());
+        // Whatever the host brings, every pair the screens draw still reads.
+        for (const Pair &pair : pairs)
+            EXPECT_GE(contrast(pair.foreground(branded), pair.background(branded)), pair.threshold) << pair.what;
+        // One console line for each colour refused, naming it.
+        const QStringList refusals = BrandedTheme::refusals(*own, c.brand);
+        const int refused = int(c.brand.accent.isValid() && !c.used.accent.isValid()) +
+                            int(c.brand.button.isValid() && !c.used.button.isValid()) +
+                            int(c.brand.text.isValid() && !c.used.text.isValid());
+        EXPECT_EQ(refusals.size(), refused) << refusals.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// From the host's settings to the screens: a run's look keeps a refused colour out of the
+// appearance defaults and says so on the console, by name and ratio.
+TEST(Contrast, TheRunsLookNamesARefusedBrandColourOnTheConsole)
+{
+    SettingsSandbox settings;
+    ConsoleCapture console;
+    ThemeManager &manager = ThemeManager::sharedInstance();
+    Settings::setHostValues({{QString::fromLatin1(ThemeManager::accentColorKey), QStringLiteral("#0b3d91")},
+                             {QString::fromLatin1(ThemeManager::buttonColorKey), QStringLiteral("#9fc5e8")},
+                             {QString::fromLatin1(ThemeManager::textColorKey), QStringLiteral("no colour")}});
+    manager.applyRunLook();
+    const LightTheme light;
+    EXPECT_EQ(manager.current()->alertButtonTextColor(), QColor(0x0b, 0x3d, 0x91));
+    EXPECT_EQ(manager.current()->secondaryBackgroundColor(), light.secondaryBackgroundColor());
+    EXPECT_EQ(manager.current()->textColor(), light.textColor());
+    EXPECT_EQ(Appearance::shared().customButton.backgroundColor, light.secondaryBackgroundColor());
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "Theme: the host's button colour #9fc5e8 reads 1.81:1 with #ffffff in the light theme, under 4.5:1")))
+        << console.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("Theme: KelvoTextColor is no colour")));
+    EXPECT_FALSE(console.contains(QStringLiteral("accent")));
+
+    // The next run without a brand has the theme's own colours again.
+    Settings::setHostValues({});
+    manager.applyRunLook();
+    EXPECT_EQ(manager.current()->alertButtonTextColor(), light.alertButtonTextColor());
 }
 
 TEST(Contrast, TheRatioIsWcags)

@@ -9,7 +9,10 @@
 #include "ui/theme/Font.h"
 #include "ui/theme/ThemeManager.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QLabel>
 #include <QFontMetrics>
 #include <QSettings>
@@ -119,6 +122,90 @@ TEST_F(Themes, ApplyingAThemeSetsTheAppearanceDefaults)
     manager.apply(LightTheme());
     EXPECT_EQ(appearance.semanticContentAttribute, Qt::RightToLeft); // whatever the theme
     EXPECT_EQ(appearance.titleLabel.textColor, colorFrom(QStringLiteral("#939393")));
+}
+
+// The theme and the font family a host sets for its runs ("KelvoTheme", "KelvoFontFamily").
+class RunLook : public Themes {
+protected:
+    RunLook()
+    {
+        const Yekan registered; // its files' registration lines, once per process, go first
+        console.clear();
+    }
+
+    ~RunLook() override
+    {
+        QGuiApplication::setPalette(QPalette());
+        Settings::setHostValues({});
+        manager.applyRunLook(); // the SDK's own look for the tests after this one
+    }
+
+    void run(const QVariantMap &hostValues)
+    {
+        console.clear();
+        Settings::setHostValues(hostValues);
+        manager.applyRunLook();
+    }
+
+    ConsoleCapture console;
+};
+
+TEST_F(RunLook, TheHostsThemeIsAppliedAndSystemFollowsThePalette)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    const QString key = QString::fromLatin1(ThemeManager::themeKey);
+    const struct {
+        QVariant value; // invalid: unset
+        bool darkPalette;
+        ThemeName expected;
+        const char *line; // on the console, or nothing
+    } cases[] = {
+        {QVariant(), true, ThemeName::light, nullptr},
+        {QStringLiteral("dark"), false, ThemeName::dark, nullptr},
+        {QStringLiteral("light"), true, ThemeName::light, nullptr},
+        {QStringLiteral("system"), true, ThemeName::dark, nullptr},
+        {QStringLiteral("system"), false, ThemeName::light, nullptr},
+        {QStringLiteral("sepia"), false, ThemeName::light, "Theme: sepia is neither light, dark nor system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString() + (c.darkPalette ? " on a dark palette" : ""));
+        QGuiApplication::setPalette(c.darkPalette ? dark : QPalette());
+        run(c.value.isValid() ? QVariantMap{{key, c.value}} : QVariantMap());
+        EXPECT_EQ(manager.current()->name(), c.expected);
+        EXPECT_EQ(Appearance::shared().titleLabel.textColor, theme(c.expected)->titleTextColor());
+        if (c.line)
+            EXPECT_TRUE(console.contains(QString::fromLatin1(c.line))) << console.lines().join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
+    }
+}
+
+TEST_F(RunLook, AnInstalledFamilyReplacesYekanAndAMissingOneIsNamed)
+{
+    const QString key = QString::fromLatin1(ThemeManager::fontFamilyKey);
+    const QString serif = QStringLiteral("DejaVu Serif");
+    if (!QFontDatabase::hasFamily(serif))
+        GTEST_SKIP() << "DejaVu Serif is not installed (fonts-dejavu-core)";
+    const Yekan yekan;
+
+    run({{key, serif}});
+    const std::unique_ptr<Font> font = manager.currenFont();
+    for (const QFont &face : {font->normal(), font->bold(), font->italic()}) {
+        EXPECT_EQ(QFontInfo(face).family(), serif);
+        EXPECT_EQ(face.pixelSize(), 18);
+        // Persian letters the family lacks come from the SDK's own.
+        EXPECT_TRUE(face.families().contains(yekan.normal().family()));
+    }
+    EXPECT_GT(font->bold().weight(), font->normal().weight());
+    EXPECT_TRUE(console.lines().isEmpty());
+
+    run({{key, QStringLiteral("No Such Family")}});
+    EXPECT_EQ(manager.currenFont()->normal(), yekan.normal());
+    EXPECT_TRUE(console.contains(QStringLiteral("Font: the family No Such Family is not installed")));
+
+    run({});
+    EXPECT_EQ(manager.currenFont()->normal(), yekan.normal());
 }
 
 // The font registration's four failures, each a single console line.

@@ -13,6 +13,7 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/MeidaUploading.h"
+#include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/RecorderButton.h"
 #include "ui/presentation/Appearance.h"
@@ -233,6 +234,7 @@ void RecorderVC::checkLivness()
 
 void RecorderVC::show(const Error &error)
 {
+    AuthenticatorListener::sharedInstance().shown(error);
     setStartAvailable(true);
     auto *alert =
         new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
@@ -279,6 +281,8 @@ void RecorderVC::fileOutput(MovieFileOutput *output, const QUrl &didFinishRecord
         return;
     }
     consoleLine(QStringLiteral("Video file Size :: ") + fileSizeText(didFinishRecordingTo));
+    if (!error)
+        AuthenticatorListener::sharedInstance().cameraFailure.reset(); // the camera works again
     // Only the newest clip is kept: the user's face is no longer needed in the ones before.
     if (outputFileURL && *outputFileURL != didFinishRecordingTo)
         QFile::remove(outputFileURL->toLocalFile());

@@ -68,6 +68,8 @@ void AuthenticatorVC::loadView()
     // The run reads its texts in its own language from its first form on, whatever language an
     // earlier run of the process (or the host) left current.
     LanguageManager::shared().setLanguage(LanguageManager::shared().runLanguage());
+    // So does its look: the light theme and Yekan, unless the host set a look of its own.
+    ThemeManager::sharedInstance().applyRunLook();
     MainVC::loadView();
 }
 
@@ -76,9 +78,6 @@ void AuthenticatorVC::viewDidLoad()
     MainVC::viewDidLoad();
     // Every run starts in Persian, unless the host set the run's language to English.
     LanguageManager::shared().setLanguage(LanguageManager::shared().runLanguage());
-    ThemeManager &themes = ThemeManager::sharedInstance();
-    themes.apply(LightTheme());
-    themes.apply(Yekan());
 
     if (viewToPresnter && userInfo)
         viewToPresnter->registerUser(userInfo->nationalCode, userInfo->serialCode);

@@ -10,6 +10,7 @@
 #include "media/ImageCompression.h"
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/MeidaUploading.h"
+#include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/ImageView.h"
@@ -85,7 +86,8 @@ void SignatureVC::confirm()
 void SignatureVC::openCam()
 {
     if (!ImagePickerController::isSourceTypeAvailable()) {
-        show(Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable())));
+        show(
+            Error(CustomError(LocalizeStrings::CommonStrings::cameraIsNotAvailable()), Error::Code::CameraUnavailable));
         return;
     }
     auto *picker = new ImagePickerController;
@@ -101,6 +103,8 @@ void SignatureVC::openCam()
 void SignatureVC::imagePickerDidFinish(ImagePickerController *picker, const QImage &originalImage)
 {
     picker->dismiss(false);
+    if (!originalImage.isNull())
+        AuthenticatorListener::sharedInstance().cameraFailure.reset(); // a camera works again
     // From the photo until its upload has ended, continue waits: a second tap would open a second
     // picker, and the first upload's outcome could be lost.
     if (confirmBtn)
@@ -146,6 +150,7 @@ void SignatureVC::stopLoading()
 
 void SignatureVC::show(const Error &error)
 {
+    AuthenticatorListener::sharedInstance().shown(error);
     if (confirmBtn)
         confirmBtn->setEnabled(true); // the photo went nowhere: it may be taken again
     auto *alert =

@@ -9,6 +9,8 @@ namespace kelvo {
 AuthenticatorListener &AuthenticatorListener::sharedInstance()
 {
     static AuthenticatorListener listener;
+    static const bool resets = RunState::resetsWithEachRun([] { listener.cameraFailure.reset(); });
+    Q_UNUSED(resets)
     return listener;
 }
 

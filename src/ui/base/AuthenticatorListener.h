@@ -2,10 +2,12 @@
 #pragma once
 
 #include <kelvo/AuthenticatorDelegate.h>
+#include <kelvo/Error.h>
 #include <kelvo/Step.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -26,6 +28,18 @@ public:
     {
         if (stepObserver)
             stepObserver(step);
+    }
+
+    // The camera failure (Error::Code::CameraUnavailable) the person was shown in this run, until
+    // a camera gave a recording or a photo after it: a run the person leaves meanwhile ended
+    // because no camera could be used, and the host hears that failure instead of a cancel.
+    // Forgotten with each run.
+    std::optional<Error> cameraFailure;
+    // Remembers `error` when it is a camera failure.
+    void shown(const Error &error)
+    {
+        if (error.code() == Error::Code::CameraUnavailable)
+            cameraFailure = error;
     }
 
     AuthenticatorListener(const AuthenticatorListener &) = delete;

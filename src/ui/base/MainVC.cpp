@@ -59,9 +59,15 @@ void MainVC::backToApp()
     // has been or will be told once, and a tap on its close button must not tell it again.
     if (isBeingDismissed())
         return;
-    dismissWholeStack(this, [] {
-        AuthenticatorListener::sharedInstance().withDelegate(
-            [](AuthenticatorDelegate &delegate) { delegate.authenticatorDidCancel(); });
+    // Leaving after a camera failure that nothing mended is that failure: the run could not go on.
+    const std::optional<Error> cameraFailure = AuthenticatorListener::sharedInstance().cameraFailure;
+    dismissWholeStack(this, [cameraFailure] {
+        AuthenticatorListener::sharedInstance().withDelegate([&cameraFailure](AuthenticatorDelegate &delegate) {
+            if (cameraFailure)
+                delegate.authenticatorDidFail(*cameraFailure);
+            else
+                delegate.authenticatorDidCancel();
+        });
     });
 }
 

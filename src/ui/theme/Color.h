@@ -18,4 +18,10 @@ QColor randomColor();
 // The toolkit's gray (a half white).
 QColor grayColor();
 
+// How far apart two opaque colours read: the ratio of their relative luminances (sRGB), each plus
+// 0.05, the lighter over the darker; from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+// The least contrast of body text with its background.
+inline constexpr double textContrast = 4.5;
+
 } // namespace kelvo

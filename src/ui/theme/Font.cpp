@@ -141,6 +141,31 @@ QFont Yekan::italic() const
     return face(medium);
 }
 
+HostFont::HostFont(QString family) : m_family(std::move(family)) {}
+
+QFont HostFont::face(QFont::Weight weight, const QFont &fallback) const
+{
+    QFont font = fallback;
+    font.setFamilies({m_family, fallback.family()});
+    font.setWeight(weight);
+    return withSize(font, 18);
+}
+
+QFont HostFont::normal() const
+{
+    return face(QFont::Normal, m_yekan.normal());
+}
+
+QFont HostFont::bold() const
+{
+    return face(QFont::Black, m_yekan.bold());
+}
+
+QFont HostFont::italic() const
+{
+    return face(QFont::Medium, m_yekan.italic());
+}
+
 QFont systemFont(double size, QFont::Weight weight)
 {
     static const QString family = [] {

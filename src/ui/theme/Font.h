@@ -37,6 +37,25 @@ public:
     FontName name() const override { return FontName::yekan; }
 };
 
+// A family the host chose, installed on the system or added by the host, with the faces and
+// sizes of Yekan; characters it lacks (Persian letters in a Latin family) come from Yekan.
+// It stands in for the SDK's family: its name() is Yekan's, so saving it keeps the SDK's own for
+// later runs.
+class HostFont final : public Font {
+public:
+    explicit HostFont(QString family);
+    QFont normal() const override;
+    QFont bold() const override;
+    QFont italic() const override;
+    FontName name() const override { return FontName::yekan; }
+
+private:
+    QFont face(QFont::Weight weight, const QFont &fallback) const;
+
+    QString m_family;
+    Yekan m_yekan;
+};
+
 // A new font family of that name.
 std::unique_ptr<Font> font(FontName name);
 

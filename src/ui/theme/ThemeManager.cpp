@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/theme/ThemeManager.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "ui/presentation/Appearance.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace kelvo {
 
@@ -38,12 +43,70 @@ ThemeManager &ThemeManager::sharedInstance()
 
 std::unique_ptr<Theme> ThemeManager::current() const
 {
-    return themeRepository->load();
+    std::unique_ptr<Theme> theme = themeRepository->load();
+    if (m_brand.isEmpty())
+        return theme;
+    return std::make_unique<BrandedTheme>(std::move(theme), m_brand);
 }
 
 std::unique_ptr<Font> ThemeManager::currenFont() const
 {
+    if (!m_fontFamily.isEmpty())
+        return std::make_unique<HostFont>(m_fontFamily);
     return fontRepository->load();
+}
+
+namespace {
+
+// The colour a setting names; invalid when it is unset, and named on the console when it is no
+// colour.
+QColor brandColour(const char *key)
+{
+    const QString text = Settings::value(QString::fromLatin1(key)).toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    QColor colour(text);
+    if (!colour.isValid()) {
+        consoleLine(QStringLiteral("Theme: %1 is no colour - the SDK keeps its own").arg(QLatin1String(key)));
+        return {};
+    }
+    colour.setAlpha(255);
+    return colour;
+}
+
+} // namespace
+
+ThemeName ThemeManager::runTheme()
+{
+    const QString text = Settings::value(QString::fromLatin1(themeKey)).toString().trimmed().toLower();
+    if (text == QLatin1String("dark"))
+        return ThemeName::dark;
+    if (text == QLatin1String("system")) {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        return window.lightness() < 128 ? ThemeName::dark : ThemeName::light;
+    }
+    if (!text.isEmpty() && text != QLatin1String("light"))
+        consoleLine(QStringLiteral("Theme: %1 is neither light, dark nor system - the light theme").arg(text));
+    return ThemeName::light;
+}
+
+void ThemeManager::applyRunLook()
+{
+    const std::unique_ptr<Theme> base = theme(runTheme());
+    const Brand wanted{brandColour(accentColorKey), brandColour(buttonColorKey), brandColour(textColorKey)};
+    for (const QString &line : BrandedTheme::refusals(*base, wanted))
+        consoleLine(line);
+    m_brand = BrandedTheme::usable(*base, wanted);
+
+    const QString family = Settings::value(QString::fromLatin1(fontFamilyKey)).toString().trimmed();
+    m_fontFamily.clear();
+    if (QFontDatabase::hasFamily(family))
+        m_fontFamily = family;
+    else if (!family.isEmpty())
+        consoleLine(QStringLiteral("Font: the family %1 is not installed - the SDK keeps Yekan Bakh").arg(family));
+
+    apply(BrandedTheme(theme(base->name()), m_brand));
+    apply(Yekan());
 }
 
 void ThemeManager::apply(const Theme &theme)
