@@ -40,8 +40,7 @@ public:
     /// `options`, and its settings (trust, language, texts, ...), which become the run's when the
     /// screen is shown and stay so until the run's screens have gone. The first overload is this
     /// one with Options that set nothing else.
-    static ViewController *createModule(const Options &options,
-                                        const std::shared_ptr<AuthenticatorDelegate> &delegate);
+    static ViewController *createModule(const Options &options, const std::shared_ptr<AuthenticatorDelegate> &delegate);
 
     /// The router of `presentingViewController`, the registration screen (createModule() makes both).
     explicit AuthenticatorRouter(ViewController *presentingViewController);

@@ -37,7 +37,7 @@ struct KELVO_EXPORT HttpError {
         Cancelled,          ///< the request was abandoned before it finished
         Offline,            ///< no network at all
         TlsRefused,         ///< the TLS handshake failed: the server's certificate was refused
-        Refused,            ///< the SDK refused the address before sending (cleartext away from this machine, another origin)
+        Refused,            ///< the address broke the trust rules: nothing was sent (Code::AddressRefused)
     };
 
     Kind kind = Kind::Transport; ///< what went wrong
@@ -71,7 +71,7 @@ public:
         CameraUnavailable,     ///< no camera, or no permission to use one
         Cancelled,             ///< the run or a request was cancelled by the host
         AlreadyRunning,        ///< a run was started while another was still showing
-        AddressRefused,        ///< the server address or its link broke the trust rules (cleartext away from this machine, an origin the host did not allow); nothing was sent, and the console names the setting
+        AddressRefused,        ///< cleartext away from this machine, or a link of another origin: nothing was sent
     };
 
     /// An error the SDK raises itself; its code is Code::Unknown.

@@ -73,8 +73,9 @@ bool fileValueIgnored(const QString &key, QString *ignoredLine)
     QSettings &file = open();
     if (file.contains(key) && !namedAsIgnored().contains(key)) {
         namedAsIgnored().insert(key);
-        *ignoredLine = QStringLiteral("%1 in %2 is ignored: this build takes it from the host's code only (kelvo::Options)")
-                           .arg(key, file.fileName());
+        *ignoredLine =
+            QStringLiteral("%1 in %2 is ignored: this build takes it from the host's code only (kelvo::Options)")
+                .arg(key, file.fileName());
     }
     return true;
 }
@@ -84,10 +85,10 @@ bool fileValueIgnored(const QString &key, QString *ignoredLine)
 const QStringList &Settings::trustKeys()
 {
     static const QStringList keys{
-        QStringLiteral("KelvoTrustedCertificates"), QStringLiteral("KelvoPinnedPublicKeys"),
-        QStringLiteral("KelvoAllowedLinkOrigins"),  QStringLiteral("KelvoAllowCleartext"),
+        QStringLiteral("KelvoTrustedCertificates"),   QStringLiteral("KelvoPinnedPublicKeys"),
+        QStringLiteral("KelvoAllowedLinkOrigins"),    QStringLiteral("KelvoAllowCleartext"),
         QStringLiteral("KelvoOAuthClientIdentifier"), QStringLiteral("KelvoOAuthClientPassword"),
-        QStringLiteral("faceDetectorCascadePath"),  QStringLiteral("KelvoCamera"),
+        QStringLiteral("faceDetectorCascadePath"),    QStringLiteral("KelvoCamera"),
     };
     return keys;
 }

@@ -70,7 +70,8 @@ TEST_F(LanguageFixture, LookupUsesTheHostsTableThenTheSdksThenTheKey)
         {Languages::de, "RETRY_AGAIN", QStringLiteral("RETRY_AGAIN"), "the host's table lacks the key"},
         {Languages::ja, "ALERT", QStringLiteral("ALERT"), "neither has a table"},
         {Languages::it, "ALERT", QStringLiteral("Attenzione"), "the SDK's directory holds no table: the host's"},
-        {Languages::it, "CANCEL", QStringLiteral("CANCEL"), "the SDK's directory holds no table, the host's lacks the key"},
+        {Languages::it, "CANCEL", QStringLiteral("CANCEL"),
+         "the SDK's directory holds no table, the host's lacks the key"},
         {Languages::en, "", QString(), "an empty key"},
     };
     for (const LookupCase &lookup : cases) {
@@ -87,11 +88,11 @@ TEST_F(LanguageFixture, TextsSetInCodeComeFirstAndFallBack)
         manager.setCurrentLanguage(Languages::en);
         return LocalizeStrings::CommonStrings::retryAgain();
     }();
-    Settings::setHostValues({{QString::fromLatin1(textOverridesKey),
-                              QVariantMap{{QStringLiteral("RETRY_AGAIN"), QStringLiteral("Once more")},
-                                          {QStringLiteral("ALERT"), QStringLiteral("Heads up")},
-                                          {QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO"),
-                                           QStringLiteral("Keep still")}}}});
+    Settings::setHostValues(
+        {{QString::fromLatin1(textOverridesKey),
+          QVariantMap{{QStringLiteral("RETRY_AGAIN"), QStringLiteral("Once more")},
+                      {QStringLiteral("ALERT"), QStringLiteral("Heads up")},
+                      {QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO"), QStringLiteral("Keep still")}}}});
     const LookupCase cases[] = {
         {Languages::en, "RETRY_AGAIN", QStringLiteral("Once more"), "over the SDK's table"},
         {Languages::fa, "ALERT", QStringLiteral("Heads up"), "over the host's table"},
@@ -111,7 +112,8 @@ TEST_F(LanguageFixture, TextsSetInCodeComeFirstAndFallBack)
     EXPECT_EQ(LocalizeStrings::CommonStrings::retryAgain(), ownRetry);
     EXPECT_NE(LocalizeStrings::Capture::notes().last(), QStringLiteral("Keep still"));
     // Only the host's code sets them: the same map in the settings file is no text.
-    Settings::setValue(QString::fromLatin1(textOverridesKey), QVariantMap{{QStringLiteral("CANCEL"), QStringLiteral("x")}});
+    Settings::setValue(QString::fromLatin1(textOverridesKey),
+                       QVariantMap{{QStringLiteral("CANCEL"), QStringLiteral("x")}});
     EXPECT_EQ(localized(QStringLiteral("CANCEL")), QStringLiteral("Cancel"));
 }
 
@@ -137,8 +139,9 @@ TEST_F(LanguageFixture, ConcurrentLookupsAllSeeTheTable)
     const std::vector<MessageKey> keys = messageKeys();
     std::vector<QString> expected;
     for (const MessageKey &entry : keys) {
-        expected.push_back(StringTable::find(StringTable::hostDirectory(Languages::fa), QStringLiteral("Localizable"), entry.key)
-                               .value_or(sdkText(Languages::fa, entry.key)));
+        expected.push_back(
+            StringTable::find(StringTable::hostDirectory(Languages::fa), QStringLiteral("Localizable"), entry.key)
+                .value_or(sdkText(Languages::fa, entry.key)));
     }
 
     std::atomic_int mismatches{0};

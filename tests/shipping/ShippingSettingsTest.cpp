@@ -110,7 +110,8 @@ TEST_F(ShippingSettings, OtherKeysStillComeFromTheFile)
     EXPECT_EQ(Settings::value(QStringLiteral("KelvoCaptureGuidance")).toString(), QLatin1String("off"));
     for (const TrustRow &row : trustRows)
         row.honoured();
-    EXPECT_TRUE(console.lines().filter(QLatin1String("ignored")).isEmpty()) << console.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(console.lines().filter(QLatin1String("ignored")).isEmpty())
+        << console.lines().join(u'\n').toStdString();
 }
 
 } // namespace
