@@ -3,6 +3,7 @@
 
 #include <kelvo/AuthenticatorDelegate.h>
 #include <kelvo/Export.h>
+#include <kelvo/Options.h>
 #include <kelvo/UserInfo.h>
 
 #include <QObject>
@@ -35,6 +36,11 @@ public:
     /// `url`; they become the run's when the screen is shown. Nothing is sent before that.
     static ViewController *createModule(const QString &url, const UserInfo &userInfo,
                                         const std::shared_ptr<AuthenticatorDelegate> &delegate);
+    /// The SDK's entry with everything a host may set from code: the server and the person of
+    /// `options`, and its settings (trust, language, texts, ...), which become the run's when the
+    /// screen is shown and stay so until the run's screens have gone. The first overload is this
+    /// one with Options that set nothing else.
+    static ViewController *createModule(const Options &options, const std::shared_ptr<AuthenticatorDelegate> &delegate);
 
     /// The router of `presentingViewController`, the registration screen (createModule() makes both).
     explicit AuthenticatorRouter(ViewController *presentingViewController);

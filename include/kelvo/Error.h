@@ -37,6 +37,7 @@ struct KELVO_EXPORT HttpError {
         Cancelled,          ///< the request was abandoned before it finished
         Offline,            ///< no network at all
         TlsRefused,         ///< the TLS handshake failed: the server's certificate was refused
+        Refused,            ///< the address broke the trust rules: nothing was sent (Code::AddressRefused)
     };
 
     Kind kind = Kind::Transport; ///< what went wrong
@@ -70,6 +71,7 @@ public:
         CameraUnavailable,     ///< no camera, or no permission to use one
         Cancelled,             ///< the run or a request was cancelled by the host
         AlreadyRunning,        ///< a run was started while another was still showing
+        AddressRefused,        ///< cleartext away from this machine, or a link of another origin: nothing was sent
     };
 
     /// An error the SDK raises itself; its code is Code::Unknown.

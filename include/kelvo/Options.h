@@ -8,6 +8,7 @@
 #include <kelvo/UserInfo.h>
 
 #include <QColor>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,65 @@ public:
     QString fontFamily() const;
     /// Sets the font family of the SDK's screens.
     void setFontFamily(const QString &family);
+
+    // -- Trust and words --------------------------------------------------------------------
+    // In a library built for people to use (without the virtual camera), the settings that
+    // decide whom the SDK trusts come from here only: the trusted certificates and pins above,
+    // the link origins, cleartext, the client credentials, the face detector's file and the
+    // camera. The same keys found in the settings file are ignored, each named on the console.
+
+    /// The language of the run's screens.
+    enum class Language {
+        Default, ///< as the settings file says ("KelvoLanguage"; Persian when it says nothing)
+        fa,      ///< Persian, right to left
+        en,      ///< English, left to right
+    };
+
+    /// Origins besides the server's that the server's liveness link may have
+    /// ("KelvoAllowedLinkOrigins"), for example "wss://media.example.com:8443". Empty by default:
+    /// the link must have the server address's origin.
+    QStringList allowedLinkOrigins() const;
+    /// Sets the origins besides the server's that the liveness link may have.
+    void setAllowedLinkOrigins(const QStringList &origins);
+
+    /// Whether cleartext (http, ws) may leave this machine ("KelvoAllowCleartext"), for
+    /// development only; ignored while public key pins are set. False by default: cleartext goes
+    /// to this machine only.
+    bool allowCleartext() const;
+    /// Sets whether cleartext may leave this machine.
+    void setAllowCleartext(bool allow);
+
+    /// The client identifier of the token request ("KelvoOAuthClientIdentifier"). Empty by
+    /// default: the SDK's own.
+    QString oauthClientIdentifier() const;
+    /// Sets the client identifier of the token request.
+    void setOAuthClientIdentifier(const QString &identifier);
+
+    /// The client password of the token request ("KelvoOAuthClientPassword"). Empty by default:
+    /// the SDK's own. Never logged.
+    QString oauthClientPassword() const;
+    /// Sets the client password of the token request.
+    void setOAuthClientPassword(const QString &password);
+
+    /// The face detector's cascade file ("faceDetectorCascadePath"). Empty by default: the
+    /// frontal-face cascade of the system's OpenCV data.
+    QString faceDetectorCascadePath() const;
+    /// Sets the face detector's cascade file.
+    void setFaceDetectorCascadePath(const QString &path);
+
+    /// The language of the run's screens. Language::Default by default.
+    Language language() const;
+    /// Sets the language of the run's screens.
+    void setLanguage(Language language);
+
+    /// The text shown for the message key `key` ("RETRY_AGAIN", "BE_PRESENT", ... : README,
+    /// "Words"), or an empty text when the SDK's own is shown.
+    QString text(const QString &key) const;
+    /// Shows `text` for the message key `key` in either language, as plain text; an empty `text`
+    /// gives the key back its own text.
+    void setText(const QString &key, const QString &text);
+    /// Every text set with setText(), by key.
+    QMap<QString, QString> texts() const;
 
 private:
     class Private;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "api/Error.h"
 
+#include "i18n/LocalizeStrings.h"
 #include "i18n/Localized.h"
 
 #include <variant>
@@ -32,6 +33,9 @@ QString HttpError::localizedDescription() const
         return QStringLiteral("The request was cancelled.");
     case Kind::Offline:
         return QStringLiteral("The Internet connection appears to be offline.");
+    case Kind::Refused:
+        // The person reads the usual network text; why, and the setting that decides it, go to the console only.
+        return LocalizeStrings::CommonStrings::networkConnectionError();
     case Kind::Transport:
     case Kind::TlsRefused:
         break;
@@ -64,6 +68,8 @@ Error::Code codeOf(const HttpError &error)
         return Error::Code::ServerRefused;
     case HttpError::Kind::Cancelled:
         return Error::Code::Cancelled;
+    case HttpError::Kind::Refused:
+        return Error::Code::AddressRefused;
     case HttpError::Kind::InvalidUrl:
         break;
     }
@@ -189,6 +195,8 @@ QString codeName(Error::Code code)
         return QStringLiteral("Cancelled");
     case Error::Code::AlreadyRunning:
         return QStringLiteral("AlreadyRunning");
+    case Error::Code::AddressRefused:
+        return QStringLiteral("AddressRefused");
     }
     return QStringLiteral("Unknown");
 }

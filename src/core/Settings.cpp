@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/Settings.h"
 
+#include "core/Log.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSettings>
 
 #include <memory>
@@ -30,6 +33,13 @@ QVariantMap &hostValues()
     return values;
 }
 
+// The trust keys of the file already named on the console as ignored.
+QSet<QString> &namedAsIgnored()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
 std::unique_ptr<QSettings> &store()
 {
     static std::unique_ptr<QSettings> settings;
@@ -54,20 +64,75 @@ QSettings &open()
     return *settings;
 }
 
+// Whether the file's value of `key` is ignored. Called with the mutex held; `ignoredLine` gets the
+// console line to print (after the mutex is released) the first time the file is found to hold it.
+bool fileValueIgnored(const QString &key, QString *ignoredLine)
+{
+    if (Settings::fileMayDecideTrust() || !Settings::trustKeys().contains(key))
+        return false;
+    QSettings &file = open();
+    if (file.contains(key) && !namedAsIgnored().contains(key)) {
+        namedAsIgnored().insert(key);
+        *ignoredLine =
+            QStringLiteral("%1 in %2 is ignored: this build takes it from the host's code only (kelvo::Options)")
+                .arg(key, file.fileName());
+    }
+    return true;
+}
+
 } // namespace
+
+const QStringList &Settings::trustKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("KelvoTrustedCertificates"),   QStringLiteral("KelvoPinnedPublicKeys"),
+        QStringLiteral("KelvoAllowedLinkOrigins"),    QStringLiteral("KelvoAllowCleartext"),
+        QStringLiteral("KelvoOAuthClientIdentifier"), QStringLiteral("KelvoOAuthClientPassword"),
+        QStringLiteral("faceDetectorCascadePath"),    QStringLiteral("KelvoCamera"),
+        QStringLiteral("KelvoDocumentCamera"),
+    };
+    return keys;
+}
+
+bool Settings::fileMayDecideTrust()
+{
+    return KELVO_DEVELOPMENT_BUILD;
+}
 
 QVariant Settings::value(const QString &key, const QVariant &fallback)
 {
+    QString ignoredLine;
+    QVariant result;
+    {
+        QMutexLocker lock(&settingsMutex());
+        if (const auto found = hostValues().constFind(key); found != hostValues().cend())
+            return *found;
+        result = fileValueIgnored(key, &ignoredLine) ? fallback : open().value(key, fallback);
+    }
+    if (!ignoredLine.isEmpty())
+        consoleLine(ignoredLine);
+    return result;
+}
+
+QVariant Settings::hostValue(const QString &key)
+{
     QMutexLocker lock(&settingsMutex());
-    if (const auto found = hostValues().constFind(key); found != hostValues().cend())
-        return *found;
-    return open().value(key, fallback);
+    return hostValues().value(key);
 }
 
 bool Settings::contains(const QString &key)
 {
-    QMutexLocker lock(&settingsMutex());
-    return hostValues().contains(key) || open().contains(key);
+    QString ignoredLine;
+    bool result = false;
+    {
+        QMutexLocker lock(&settingsMutex());
+        if (hostValues().contains(key))
+            return true;
+        result = !fileValueIgnored(key, &ignoredLine) && open().contains(key);
+    }
+    if (!ignoredLine.isEmpty())
+        consoleLine(ignoredLine);
+    return result;
 }
 
 void Settings::setValue(const QString &key, const QVariant &value)
@@ -95,6 +160,7 @@ void Settings::useFile(const QString &path)
         store()->sync();
     store().reset();
     overrideFile() = path;
+    namedAsIgnored().clear();
 }
 
 void Settings::setHostValues(const QVariantMap &values)

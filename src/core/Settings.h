@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -24,6 +25,16 @@ public:
     // Values a host set from code for the runs it starts: read before the file's, never written
     // to it. Replaces the earlier ones; an empty map removes them.
     static void setHostValues(const QVariantMap &values);
+    // A value the host set from code, never the file's; invalid when the host set none.
+    static QVariant hostValue(const QString &key);
+
+    // The keys that decide whom the SDK trusts: the authorities and pins of TLS, the origins a
+    // link may have, cleartext, the token request's credentials, the face detector's file and the
+    // camera. A build without the development facilities (no virtual camera) takes them from the
+    // host's code only: found in the file, they are ignored, and each is named on the console
+    // once. A development build still reads them from the file.
+    static const QStringList &trustKeys();
+    static bool fileMayDecideTrust();
 };
 
 } // namespace kelvo

@@ -18,6 +18,15 @@ public:
     QColor buttonColor;
     QColor textColor;
     QString fontFamily;
+
+    // Trust and words
+    QStringList allowedLinkOrigins;
+    bool allowCleartext = false;
+    QString oauthClientIdentifier;
+    QString oauthClientPassword;
+    QString faceDetectorCascadePath;
+    Language language = Language::Default;
+    QMap<QString, QString> texts;
 };
 
 Options::Options() : d(std::make_unique<Private>()) {}
@@ -159,6 +168,86 @@ QString Options::fontFamily() const
 void Options::setFontFamily(const QString &family)
 {
     d->fontFamily = family;
+}
+
+// -- Trust and words ------------------------------------------------------------------------
+
+QStringList Options::allowedLinkOrigins() const
+{
+    return d->allowedLinkOrigins;
+}
+
+void Options::setAllowedLinkOrigins(const QStringList &origins)
+{
+    d->allowedLinkOrigins = origins;
+}
+
+bool Options::allowCleartext() const
+{
+    return d->allowCleartext;
+}
+
+void Options::setAllowCleartext(bool allow)
+{
+    d->allowCleartext = allow;
+}
+
+QString Options::oauthClientIdentifier() const
+{
+    return d->oauthClientIdentifier;
+}
+
+void Options::setOAuthClientIdentifier(const QString &identifier)
+{
+    d->oauthClientIdentifier = identifier;
+}
+
+QString Options::oauthClientPassword() const
+{
+    return d->oauthClientPassword;
+}
+
+void Options::setOAuthClientPassword(const QString &password)
+{
+    d->oauthClientPassword = password;
+}
+
+QString Options::faceDetectorCascadePath() const
+{
+    return d->faceDetectorCascadePath;
+}
+
+void Options::setFaceDetectorCascadePath(const QString &path)
+{
+    d->faceDetectorCascadePath = path;
+}
+
+Options::Language Options::language() const
+{
+    return d->language;
+}
+
+void Options::setLanguage(Language language)
+{
+    d->language = language;
+}
+
+QString Options::text(const QString &key) const
+{
+    return d->texts.value(key);
+}
+
+void Options::setText(const QString &key, const QString &text)
+{
+    if (text.isEmpty())
+        d->texts.remove(key);
+    else
+        d->texts.insert(key, text);
+}
+
+QMap<QString, QString> Options::texts() const
+{
+    return d->texts;
 }
 
 } // namespace kelvo

@@ -2,10 +2,7 @@
 #include <kelvo/Verification.h>
 
 #include "api/RunState.h"
-#include "api/network/TlsPolicy.h"
 #include "api/network/TransferProgress.h"
-#include "capture/CaptureDevice.h"
-#include "core/Settings.h"
 #include "flow/identify/IdentifyVC.h"
 #include "flow/liveness/LivenessVC.h"
 #include "flow/recorder/RecorderVC.h"
@@ -16,7 +13,6 @@
 #include "flow/signature/SignatureVC.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/ViewController.h"
-#include "ui/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -29,9 +25,6 @@
 namespace kelvo {
 
 namespace {
-
-// The settings key of the recorder's capture guidance.
-constexpr const char *captureGuidanceKey = "KelvoCaptureGuidance";
 
 // The step a screen of the flow stands for; none for alerts and dialogs over it.
 std::optional<Step> stepOf(ViewController *screen)
@@ -51,83 +44,6 @@ std::optional<Step> stepOf(ViewController *screen)
     if (dynamic_cast<IdentifyVC *>(screen))
         return Step::Identification;
     return std::nullopt;
-}
-
-// The cameras, the theme, the brand colours and the font family a host set.
-void insertLook(QVariantMap &values, const Options &options)
-{
-    const auto insert = [&values](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            values.insert(QString::fromLatin1(key), value);
-    };
-    insert(CaptureDevice::cameraChoiceKey, options.camera());
-    insert(CaptureDevice::documentCameraChoiceKey, options.documentCamera());
-    switch (options.theme()) {
-    case Options::Theme::Default:
-        break;
-    case Options::Theme::Light:
-        insert(ThemeManager::themeKey, QStringLiteral("light"));
-        break;
-    case Options::Theme::Dark:
-        insert(ThemeManager::themeKey, QStringLiteral("dark"));
-        break;
-    case Options::Theme::System:
-        insert(ThemeManager::themeKey, QStringLiteral("system"));
-        break;
-    }
-    const auto colour = [](const QColor &colour) { return colour.isValid() ? colour.name() : QString(); };
-    insert(ThemeManager::accentColorKey, colour(options.accentColor()));
-    insert(ThemeManager::buttonColorKey, colour(options.buttonColor()));
-    insert(ThemeManager::textColorKey, colour(options.textColor()));
-    insert(ThemeManager::fontFamilyKey, options.fontFamily());
-}
-
-QVariantMap hostValues(const Options &options)
-{
-    QVariantMap values;
-    if (!options.trustedCertificates().isEmpty())
-        values.insert(QString::fromLatin1(TlsPolicy::trustedCertificatesKey), options.trustedCertificates());
-    if (!options.pinnedPublicKeys().isEmpty())
-        values.insert(QString::fromLatin1(TlsPolicy::pinnedPublicKeysKey), options.pinnedPublicKeys());
-    switch (options.captureGuidance()) {
-    case Options::CaptureGuidance::Default:
-        break;
-    case Options::CaptureGuidance::On:
-        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("on"));
-        break;
-    case Options::CaptureGuidance::Hints:
-        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("hints"));
-        break;
-    case Options::CaptureGuidance::Off:
-        values.insert(QString::fromLatin1(captureGuidanceKey), QStringLiteral("off"));
-        break;
-    }
-    insertLook(values, options);
-    return values;
-}
-
-// The run whose Options the settings hold now (Settings::setHostValues): a run lets go of them
-// only while they are still its own.
-quint64 &hostValuesRun()
-{
-    static quint64 run = 0;
-    return run;
-}
-
-quint64 holdHostValues(const Options &options)
-{
-    static quint64 runs = 0;
-    hostValuesRun() = ++runs;
-    Settings::setHostValues(hostValues(options));
-    return runs;
-}
-
-void letGoOfHostValues(quint64 run)
-{
-    if (hostValuesRun() != run)
-        return;
-    hostValuesRun() = 0;
-    Settings::setHostValues({});
 }
 
 // Closing a QWindow host's verification window (its title bar, the window manager) is the
@@ -170,9 +86,9 @@ public:
     VerificationPrivate(Verification *q, const Options &options) : q(q), options(options) {}
 
     bool begin(QWidget *host);
-    // The run is over for this object. `letGoOfSettings` false: the caller lets go of the run's
-    // settings itself, once the run's screens are gone.
-    void finished(bool letGoOfSettings = true);
+    // The run is over for this object. The settings set in Options stay the run's until its
+    // screens have gone (presentRun()).
+    void finished();
     void refuse(Error::Code code, const QString &why);
     void restacked();
 
@@ -183,7 +99,6 @@ public:
     std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
     QElapsedTimer clock;
     std::optional<Step> step;
-    quint64 settingsRun = 0; // the run whose settings these Options are
     bool running = false;
     QMetaObject::Connection progress; // TransferProgress, while running
 };
@@ -220,21 +135,18 @@ bool VerificationPrivate::begin(QWidget *host)
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     }
-    settingsRun = holdHostValues(options);
     // A delegate of this run only: a late call of an earlier run of this object finds none.
     delegate = std::make_shared<VerificationDelegate>(this);
-    ViewController *screen = AuthenticatorRouter::createModule(options.serverUrl(), options.userInfo(), delegate);
+    ViewController *screen = AuthenticatorRouter::createModule(options, delegate);
     switch (presentRun(screen, host)) {
     case PresentRefusal::none:
         break;
     case PresentRefusal::alreadyRunning:
         delegate.reset();
-        letGoOfHostValues(settingsRun);
         refuse(Error::Code::AlreadyRunning, QStringLiteral("Another verification is still showing."));
         return false;
     case PresentRefusal::noScreen:
         delegate.reset();
-        letGoOfHostValues(settingsRun);
         refuse(Error::Code::Unknown, QStringLiteral("The verification's screens could not be shown."));
         return false;
     }
@@ -281,7 +193,7 @@ void VerificationPrivate::restacked()
     emit q->stepChanged(*next, clock.elapsed());
 }
 
-void VerificationPrivate::finished(bool letGoOfSettings)
+void VerificationPrivate::finished()
 {
     running = false;
     delegate.reset();
@@ -290,8 +202,6 @@ void VerificationPrivate::finished(bool letGoOfSettings)
     if (window)
         QObject::disconnect(window, nullptr, q, nullptr);
     window = nullptr;
-    if (letGoOfSettings)
-        letGoOfHostValues(settingsRun);
     if (ownWindow) {
         // The flow's screens are gone; the window goes once this call has returned.
         ownWindow->hide();
@@ -310,8 +220,8 @@ Verification::~Verification()
         return;
     // Nothing of this object is told any more. The run ends first: its screens close, and what
     // they still have in flight goes with them. Only once the last of them is deleted are the
-    // run's settings (the pins and authorities set in code) let go: until then they still guard
-    // whatever the run sends. A QWindow host's window of our own goes then too.
+    // run's settings (the pins and authorities set in code) let go (presentRun()): until then
+    // they still guard whatever the run sends. A QWindow host's window of our own goes then too.
     Window *window = d->window;
     ViewController *root = window ? window->rootViewController() : nullptr;
     ViewController *first = root ? root->presentedViewController() : nullptr;
@@ -320,16 +230,14 @@ Verification::~Verification()
         d->finished();
         return;
     }
-    const quint64 run = d->settingsRun;
     const QPointer<QWidget> own = d->ownWindow.release();
     // The first screen deletes the others, its children, before this last child of it.
     auto *lastToGo = new QObject(first);
-    QObject::connect(lastToGo, &QObject::destroyed, [run, own] {
-        letGoOfHostValues(run);
+    QObject::connect(lastToGo, &QObject::destroyed, [own] {
         if (own)
             own->deleteLater();
     });
-    d->finished(false);
+    d->finished();
     if (own)
         own->hide();
     dismissWholeStack(top);

@@ -23,19 +23,29 @@ QMutex &cacheMutex()
 
 // The caches' keys are types of this file's own: a standard container of a library type would be
 // instantiated with default visibility, and the library would export it.
+// The host's texts set in code (hostText()) are part of the keys: a run with other texts, or none,
+// never reads a text looked up for another.
 struct TextKey {
     Languages language;
     QString key;
-    bool operator<(const TextKey &other) const { return std::tie(language, key) < std::tie(other.language, other.key); }
+    QString hostText;
+    bool operator<(const TextKey &other) const
+    {
+        return std::tie(language, key, hostText) < std::tie(other.language, other.key, other.hostText);
+    }
 };
 struct ListKey {
     Languages language;
-    bool operator<(const ListKey &other) const { return language < other.language; }
+    QStringList hostTexts;
+    bool operator<(const ListKey &other) const
+    {
+        return std::tie(language, hostTexts) < std::tie(other.language, other.hostTexts);
+    }
 };
 
-// Texts looked up so far, one entry per language and key. An entry is never changed or removed,
-// so a reference handed out stays valid for the rest of the process, and a run in one language
-// never reads a text looked up for a run in another.
+// Texts looked up so far, one entry per language, key and text the host set. An entry is never
+// changed or removed, so a reference handed out stays valid for the rest of the process, and a
+// run in one language never reads a text looked up for a run in another.
 std::map<TextKey, QString> &texts()
 {
     static std::map<TextKey, QString> cache;
@@ -51,9 +61,10 @@ std::map<ListKey, QStringList> &lists()
 const QString &cachedText(const QString &key)
 {
     const Languages language = kelvo::LanguageManager::shared().currentLanguage();
+    TextKey entry{language, key, kelvo::hostText(key)};
     {
         QMutexLocker lock(&cacheMutex());
-        const auto found = texts().find(TextKey{language, key});
+        const auto found = texts().find(entry);
         if (found != texts().end())
             return found->second;
     }
@@ -61,7 +72,7 @@ const QString &cachedText(const QString &key)
     // the same text; the first stays.
     QString text = kelvo::localized(key);
     QMutexLocker lock(&cacheMutex());
-    return texts().try_emplace(TextKey{language, key}, std::move(text)).first->second;
+    return texts().try_emplace(std::move(entry), std::move(text)).first->second;
 }
 
 } // namespace
@@ -115,21 +126,26 @@ KELVO_LOCALIZED_STRING(guideLine, "FOLLOW_BELOW_STEPS")
 
 const QStringList &notes()
 {
-    const Languages language = LanguageManager::shared().currentLanguage();
+    static const QStringList keys{
+        QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND"),
+        QStringLiteral("THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE"),
+        QStringLiteral("THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY"),
+        QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO"),
+    };
+    ListKey entry{LanguageManager::shared().currentLanguage(), {}};
+    for (const QString &key : keys)
+        entry.hostTexts.append(hostText(key));
     {
         QMutexLocker lock(&cacheMutex());
-        const auto found = lists().find(ListKey{language});
+        const auto found = lists().find(entry);
         if (found != lists().end())
             return found->second;
     }
-    QStringList notes{
-        localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")),
-        localized(QStringLiteral("THE_FACE_SHOULD_NOT_BE_IN_SEMI_SHADOW_STATE")),
-        localized(QStringLiteral("THE_ENVIRONMENT_SHOULD_NOT_BE_FOGGY")),
-        localized(QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO")),
-    };
+    QStringList notes;
+    for (const QString &key : keys)
+        notes.append(localized(key));
     QMutexLocker lock(&cacheMutex());
-    return lists().try_emplace(ListKey{language}, std::move(notes)).first->second;
+    return lists().try_emplace(std::move(entry), std::move(notes)).first->second;
 }
 } // namespace Capture
 

@@ -57,4 +57,17 @@ std::optional<QString> lookup(const QString &directory, const QString &table, co
     return value.isEmpty() ? key : value;
 }
 
+std::optional<QString> find(const QString &directory, const QString &table, const QString &key)
+{
+    const QString name = table.isEmpty() ? QString::fromLatin1(defaultTable) : table;
+    QMutexLocker lock(&tablesMutex());
+    const QTranslator *translator = open(directory + QLatin1Char('/') + name + QStringLiteral(".qm"));
+    if (!translator)
+        return std::nullopt;
+    QString text = translator->translate(name.toUtf8().constData(), key.toUtf8().constData());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace kelvo::StringTable

@@ -26,6 +26,9 @@ QString hostDirectory(Languages language);
 std::optional<QString> lookup(const QString &directory, const QString &table, const QString &key,
                               const QString &value = QString());
 
+// The text of `key` in `directory`'s table; absent when the table cannot be opened or lacks the key.
+std::optional<QString> find(const QString &directory, const QString &table, const QString &key);
+
 } // namespace StringTable
 
 } // namespace kelvo

@@ -96,7 +96,7 @@ void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QStrin
     }
     if (!createSocket(to)) {
         if (m_linkRefused) {
-            reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+            reportFailure(Error(OriginPolicy::refusedError()));
             return;
         }
         consoleLine(QStringLiteral("The stream address is not a valid URL"));

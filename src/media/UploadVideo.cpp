@@ -50,7 +50,7 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
             QPointer<UploadVideo> self(this);
             MainQueue::post([self, transfer = m_transfer] {
                 if (self && transfer == self->m_transfer)
-                    self->fail(CustomError(LocalizeStrings::CommonStrings::unknownError()));
+                    self->fail(Error(OriginPolicy::refusedError()));
             });
             return;
         }

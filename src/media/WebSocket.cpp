@@ -104,7 +104,7 @@ void WebSocket::connect()
     if (const QString why = OriginPolicy::refusal(m_request.url()); !why.isEmpty()) {
         consoleLine(why);
         m_ended = true;
-        deliver(websocket::ErrorEvent{Error(socketError(QAbstractSocket::OperationError, why))});
+        deliver(websocket::ErrorEvent{Error(OriginPolicy::refusedError())});
         return;
     }
     const bool secure = m_request.url().scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;

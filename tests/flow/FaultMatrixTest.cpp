@@ -381,7 +381,7 @@ QList<MatrixRow> trustRows()
                 ADD_FAILURE() << "the clip went out";
             return false;
         };
-        row.seen = CommonStrings::unknownError();
+        row.seen = CommonStrings::networkConnectionError();
         row.exit = Exit::cancel;
         return row;
     };

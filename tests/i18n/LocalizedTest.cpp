@@ -2,6 +2,8 @@
 #include "LanguageFixture.h"
 #include "MessageKeys.h"
 
+#include "core/Settings.h"
+#include "i18n/LocalizeStrings.h"
 #include "i18n/Localized.h"
 #include "i18n/StringTable.h"
 
@@ -55,24 +57,64 @@ struct LookupCase {
     const char *why;
 };
 
-TEST_F(LanguageFixture, LookupUsesTheSdkTableThenTheHostsThenTheKey)
+TEST_F(LanguageFixture, LookupUsesTheHostsTableThenTheSdksThenTheKey)
 {
     const LookupCase cases[] = {
         {Languages::en, "CANCEL", QStringLiteral("Cancel"), "the SDK's English table"},
-        {Languages::fa, "CANCEL", QStringLiteral("انصراف"), "the SDK's Persian table"},
-        {Languages::en, "HOST_GREETING", QStringLiteral("HOST_GREETING"),
-         "the SDK has this language: the host is not asked"},
+        {Languages::fa, "CANCEL", QStringLiteral("انصراف"), "the host's table lacks the key: the SDK's"},
+        {Languages::fa, "ALERT", QStringLiteral("هشدار میزبان"), "the host's table has the key: no hook needed"},
+        {Languages::fa, "HOST_GREETING", QStringLiteral("خوش آمدید"), "a key of the host's own"},
+        {Languages::en, "HOST_GREETING", QStringLiteral("HOST_GREETING"), "no table has the key"},
         {Languages::de, "HOST_GREETING", QStringLiteral("Willkommen"), "no SDK table: the host's"},
         {Languages::de, "ALERT", QStringLiteral("Achtung"), "no SDK table: the host's text wins"},
         {Languages::de, "RETRY_AGAIN", QStringLiteral("RETRY_AGAIN"), "the host's table lacks the key"},
         {Languages::ja, "ALERT", QStringLiteral("ALERT"), "neither has a table"},
-        {Languages::it, "ALERT", QStringLiteral("ALERT"), "the SDK's directory holds no table"},
+        {Languages::it, "ALERT", QStringLiteral("Attenzione"), "the SDK's directory holds no table: the host's"},
+        {Languages::it, "CANCEL", QStringLiteral("CANCEL"),
+         "the SDK's directory holds no table, the host's lacks the key"},
         {Languages::en, "", QString(), "an empty key"},
     };
     for (const LookupCase &lookup : cases) {
         manager.setCurrentLanguage(lookup.language);
         EXPECT_EQ(localized(QString::fromUtf8(lookup.key)), lookup.expected) << lookup.why;
     }
+}
+
+// A text the host set in code shows in every language, before any table; a key it did not set
+// keeps its text, and the key's own text comes back once the host's is gone.
+TEST_F(LanguageFixture, TextsSetInCodeComeFirstAndFallBack)
+{
+    const QString ownRetry = [&] {
+        manager.setCurrentLanguage(Languages::en);
+        return LocalizeStrings::CommonStrings::retryAgain();
+    }();
+    Settings::setHostValues(
+        {{QString::fromLatin1(textOverridesKey),
+          QVariantMap{{QStringLiteral("RETRY_AGAIN"), QStringLiteral("Once more")},
+                      {QStringLiteral("ALERT"), QStringLiteral("Heads up")},
+                      {QStringLiteral("DON'T_SHAKE_HAND_WHILE_TAKING_PHOTO"), QStringLiteral("Keep still")}}}});
+    const LookupCase cases[] = {
+        {Languages::en, "RETRY_AGAIN", QStringLiteral("Once more"), "over the SDK's table"},
+        {Languages::fa, "ALERT", QStringLiteral("Heads up"), "over the host's table"},
+        {Languages::de, "ALERT", QStringLiteral("Heads up"), "in a language only the host has"},
+        {Languages::en, "CANCEL", QStringLiteral("Cancel"), "a key the host did not set"},
+        {Languages::ja, "NOWHERE", QStringLiteral("NOWHERE"), "a key nobody has"},
+    };
+    for (const LookupCase &lookup : cases) {
+        manager.setCurrentLanguage(lookup.language);
+        EXPECT_EQ(localized(QString::fromUtf8(lookup.key)), lookup.expected) << lookup.why;
+    }
+    // The texts kept for the screens follow the host's, and let go of them with the run.
+    manager.setCurrentLanguage(Languages::en);
+    EXPECT_EQ(LocalizeStrings::CommonStrings::retryAgain(), QStringLiteral("Once more"));
+    EXPECT_EQ(LocalizeStrings::Capture::notes().last(), QStringLiteral("Keep still"));
+    Settings::setHostValues({});
+    EXPECT_EQ(LocalizeStrings::CommonStrings::retryAgain(), ownRetry);
+    EXPECT_NE(LocalizeStrings::Capture::notes().last(), QStringLiteral("Keep still"));
+    // Only the host's code sets them: the same map in the settings file is no text.
+    Settings::setValue(QString::fromLatin1(textOverridesKey),
+                       QVariantMap{{QStringLiteral("CANCEL"), QStringLiteral("x")}});
+    EXPECT_EQ(localized(QStringLiteral("CANCEL")), QStringLiteral("Cancel"));
 }
 
 TEST_F(LanguageFixture, InstalledHooksSendEveryLookupToTheHostsTable)
@@ -96,8 +138,11 @@ TEST_F(LanguageFixture, ConcurrentLookupsAllSeeTheTable)
     manager.setCurrentLanguage(Languages::fa);
     const std::vector<MessageKey> keys = messageKeys();
     std::vector<QString> expected;
-    for (const MessageKey &entry : keys)
-        expected.push_back(sdkText(Languages::fa, entry.key));
+    for (const MessageKey &entry : keys) {
+        expected.push_back(
+            StringTable::find(StringTable::hostDirectory(Languages::fa), QStringLiteral("Localizable"), entry.key)
+                .value_or(sdkText(Languages::fa, entry.key)));
+    }
 
     std::atomic_int mismatches{0};
     std::vector<std::thread> threads;

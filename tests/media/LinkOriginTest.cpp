@@ -67,8 +67,8 @@ protected:
     }
 };
 
-// A link of another origin ends the transfer with the unknown-error text before anything is sent:
-// no connection, no upgrade request, no token, in every recording mode.
+// A link of another origin ends the transfer with the network text and a code of its own before
+// anything is sent: no connection, no upgrade request, no token, in every recording mode.
 TEST_F(LinkOriginTest, ALinkOfAnotherOriginIsRefusedBeforeAByteIsSent)
 {
     struct Case {
@@ -110,7 +110,8 @@ TEST_F(LinkOriginTest, ALinkOfAnotherOriginIsRefusedBeforeAByteIsSent)
         test::spin(std::chrono::milliseconds(200));
         ASSERT_EQ(outcome.failures.size(), 1);
         EXPECT_EQ(outcome.successes, 0);
-        EXPECT_EQ(outcome.failureReason(), strings::CommonStrings::unknownError());
+        EXPECT_EQ(outcome.failures.first().localizedDescription(), strings::CommonStrings::networkConnectionError());
+        EXPECT_EQ(codeName(outcome.failures.first().code()), codeName(Error::Code::AddressRefused));
         EXPECT_EQ(elsewhere.connections, 0);
         EXPECT_TRUE(server.streams().isEmpty());
         EXPECT_TRUE(server.uploads().isEmpty());

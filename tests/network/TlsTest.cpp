@@ -7,14 +7,21 @@
 #include "TestSupport.h"
 
 #include "api/AppConfig.h"
+#include "api/RunState.h"
 #include "api/network/TlsPolicy.h"
 #include "api/services/UserService.h"
 #include "core/Settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -108,6 +115,95 @@ TEST(TlsPolicy, ReadsBothSettingsInEveryFormAndNamesTheOneItCannotUse)
         EXPECT_EQ(policy.configuration().peerVerifyMode(), QSslSocket::VerifyPeer);
         EXPECT_EQ(policy.pins().size(), c.pinCount);
     }
+}
+
+// An authority file is read only when it is a regular file that others cannot write, under
+// 1 MiB; a FIFO is neither waited for nor read.
+TEST(TlsPolicy, ReadsOnlyAPlainAuthorityFileOfItsOwner)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray ca = fixtureText("ca.pem") + '\n';
+    const auto write = [&](const char *name, const QByteArray &content, QFile::Permissions permissions) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_TRUE(QFile::setPermissions(path, permissions));
+        return path;
+    };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pem"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // The test holds both ends, with a certificate waiting in it.
+    const int fifoEnd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifoEnd, 0);
+    ASSERT_EQ(::write(fifoEnd, ca.constData(), ca.size()), ca.size());
+
+    struct Case {
+        const char *name;
+        QString path;
+        const char *why; // empty: read
+    };
+    const Case cases[] = {
+        {"a plain file", write("plain.pem", ca, ownerOnly | QFile::ReadGroup | QFile::ReadOther), ""},
+        {"just under the limit",
+         write("large.pem", ca + QByteArray(TlsPolicy::maximumAuthorityFileBytes - ca.size() - 1, '\n'), ownerOnly),
+         ""},
+        {"writable by others", write("open.pem", ca, ownerOnly | QFile::ReadOther | QFile::WriteOther),
+         "writable by others"},
+        {"at the limit",
+         write("huge.pem", ca + QByteArray(TlsPolicy::maximumAuthorityFileBytes - ca.size(), '\n'), ownerOnly),
+         "bytes or larger"},
+        {"a FIFO", fifo, "not a regular file"},
+        {"a folder", dir.path(), "not a regular file"},
+    };
+    const qsizetype systemAuthorities = QSslConfiguration::defaultConfiguration().caCertificates().size();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SettingsSandbox sandbox;
+        Settings::setValue(QLatin1String(TlsPolicy::trustedCertificatesKey), c.path);
+        QElapsedTimer clock;
+        clock.start();
+        const TlsPolicy policy = TlsPolicy::current();
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (!*c.why) {
+            EXPECT_TRUE(policy.problem().isEmpty()) << policy.problem().toStdString();
+            EXPECT_EQ(policy.configuration().caCertificates().size(), systemAuthorities + 1);
+            continue;
+        }
+        EXPECT_TRUE(policy.problem().contains(QLatin1String(c.why))) << policy.problem().toStdString();
+        EXPECT_TRUE(policy.problem().contains(QLatin1String(TlsPolicy::trustedCertificatesKey)));
+    }
+    // Everything written into the FIFO is still there.
+    QByteArray left(ca.size() + 1, '\0');
+    EXPECT_EQ(::read(fifoEnd, left.data(), left.size()), ca.size());
+    ::close(fifoEnd);
+}
+
+// The authority file is read once per run: a change during the run is seen by the next one.
+TEST(TlsPolicy, ReadsTheAuthorityFileOncePerRun)
+{
+    test::SdkStateGuard state;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ca.pem"));
+    ASSERT_TRUE(QFile::copy(fixture("ca.pem"), path));
+    test::SettingsSandbox sandbox;
+    Settings::setValue(QLatin1String(TlsPolicy::trustedCertificatesKey), path);
+    RunState::begin(QStringLiteral("https://127.0.0.1:1"));
+    TlsPolicy::prepare();
+    ASSERT_TRUE(TlsPolicy::current().problem().isEmpty());
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("no certificate here\n");
+    file.close();
+    EXPECT_TRUE(TlsPolicy::current().problem().isEmpty()) << "read again within the run";
+
+    RunState::end();
+    EXPECT_TRUE(TlsPolicy::current().problem().contains(QLatin1String("no PEM certificate")));
 }
 
 // A TLS development server of the test's own, and the SDK pointed at it without tokens.

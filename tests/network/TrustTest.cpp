@@ -94,7 +94,8 @@ QString detail(const HttpStringResult &result)
 class Trust : public test::NetworkTest {};
 
 // An http address is used only on this machine; elsewhere it is refused before a connection is
-// made, with a console line that names the setting which would allow it.
+// made, with a console line that names the setting which would allow it (the error itself names
+// none: its text may reach the person).
 TEST_F(Trust, CleartextGoesOnlyToThisMachine)
 {
     QHostAddress own;
@@ -135,7 +136,11 @@ TEST_F(Trust, CleartextGoesOnlyToThisMachine)
         const HttpStringResult result = get(session, away.base(own.toString()) + QStringLiteral("/users"));
         if (*c.refusalNames) {
             EXPECT_FALSE(result.isSuccess());
-            EXPECT_TRUE(detail(result).contains(QLatin1String(c.refusalNames))) << detail(result).toStdString();
+            ASSERT_TRUE(result.error());
+            EXPECT_EQ(result.error()->kind, HttpError::Kind::Refused);
+            EXPECT_EQ(codeName(Error(*result.error()).code()), codeName(Error::Code::AddressRefused));
+            EXPECT_FALSE(detail(result).contains(QLatin1String("Kelvo"))) << detail(result).toStdString();
+            EXPECT_FALSE(Error(*result.error()).localizedDescription().contains(QLatin1String("Kelvo")));
             EXPECT_TRUE(console.contains(QLatin1String(c.refusalNames)));
             EXPECT_TRUE(away.heads.isEmpty()) << "the request left";
         } else {

@@ -97,6 +97,34 @@ if ! grep -q "$unavailable" "$work/virtual.log"; then
 fi
 echo "KELVO_CAMERA=virtual: $(grep -m1 "$unavailable" "$work/virtual.log")"
 
-# A whole verification on a real camera: the test camera, which Qt lists like a webcam.
-GST_PLUGIN_PATH=$camera GST_REGISTRY=$camera/registry.bin GST_REGISTRY_FORK=no \
-  "$work/build/kelvo-package-host" "$devserver"
+# A whole verification on a real camera: the test camera, which Qt lists like a webcam. The host's
+# settings file (QSettings' names: organization "Kelvo", the program's name, under XDG_CONFIG_HOME)
+# has the trust settings planted in it: the library as it ships ignores them (it films the test
+# camera, not the virtual one the file names) and says so on the console, which the host silences
+# and QT_LOGGING_RULES opens again.
+config=$work/config
+mkdir -p "$config/Kelvo"
+cat >"$config/Kelvo/kelvo-package-host.ini" <<'INI'
+[General]
+KelvoCamera=virtual
+KelvoAllowCleartext=true
+KelvoAllowedLinkOrigins=https://media.example.com
+KelvoOAuthClientIdentifier=planted
+KelvoOAuthClientPassword=planted
+KelvoTrustedCertificates=/nonexistent/authority.pem
+KelvoPinnedPublicKeys=cHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHA=
+faceDetectorCascadePath=/nonexistent/cascade.xml
+INI
+XDG_CONFIG_HOME=$config QT_LOGGING_RULES=kelvo.info=true \
+  GST_PLUGIN_PATH=$camera GST_REGISTRY=$camera/registry.bin GST_REGISTRY_FORK=no \
+  "$work/build/kelvo-package-host" "$devserver" >"$work/planted.log" 2>&1 || {
+  tail -n 40 "$work/planted.log" >&2
+  exit 1
+}
+grep -E '^(Verification|[A-Za-z]+VC)' "$work/planted.log" || true
+grep -q "KelvoCamera in .*kelvo-package-host.ini is ignored" "$work/planted.log" || {
+  echo "the settings file's KelvoCamera was not named as ignored:" >&2
+  grep -i 'kelvocamera\|ignored' "$work/planted.log" >&2
+  exit 1
+}
+grep -m1 "KelvoCamera in .* is ignored" "$work/planted.log"

@@ -278,7 +278,7 @@ void HttpSession::start(const std::shared_ptr<DataRequest> &request)
     // Refused before the adapter: no token is put on a request that will not leave.
     if (const QString why = OriginPolicy::refusal(url); !why.isEmpty()) {
         consoleLine(why);
-        finish(request, {0, transportError(QNetworkReply::ProtocolUnknownError, why)});
+        finish(request, {0, OriginPolicy::refusedError()});
         return;
     }
     if (!m_interceptor) {

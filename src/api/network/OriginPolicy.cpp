@@ -114,6 +114,14 @@ QString OriginPolicy::linkRefusal(const QUrl &link, const QUrl &server)
         .arg(shown(link), shown(server), QLatin1String(allowedLinkOriginsKey));
 }
 
+HttpError OriginPolicy::refusedError()
+{
+    HttpError error;
+    error.kind = HttpError::Kind::Refused;
+    error.detail = QStringLiteral("The address was refused before anything was sent to it (the console says why).");
+    return error;
+}
+
 QString OriginPolicy::redirectRefusal(const QUrl &from, const QUrl &to)
 {
     if (QString why = refusal(to); !why.isEmpty())

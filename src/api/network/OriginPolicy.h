@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "api/Error.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -39,6 +41,10 @@ public:
     static QString linkRefusal(const QUrl &link, const QUrl &server);
     // May a request to `from` follow a redirect to `to`?
     static QString redirectRefusal(const QUrl &from, const QUrl &to);
+
+    // What a refused address ends in (HttpError::Kind::Refused): the person reads the usual
+    // network text and the host gets Error::Code::AddressRefused; why is on the console only.
+    static HttpError refusedError();
 };
 
 } // namespace kelvo

@@ -1,16 +1,27 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "api/network/TlsPolicy.h"
 
+#include "api/RunState.h"
 #include "core/Settings.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <future>
 
 namespace kelvo {
 
@@ -26,6 +37,47 @@ QStringList settingEntries(const char *key)
     return text.trimmed().isEmpty() ? QStringList() : QStringList{text};
 }
 
+// Reads an authority file: only a regular file that others cannot write, under the size limit.
+// It is opened without blocking, so that a FIFO or a device never holds the reader, and judged on
+// what was opened, so that nothing can be swapped in between.
+std::optional<QByteArray> readAuthorityFile(const QString &path, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    if (info.st_mode & S_IWOTH) {
+        *why = QStringLiteral("writable by others");
+        return std::nullopt;
+    }
+    if (info.st_size >= TlsPolicy::maximumAuthorityFileBytes) {
+        *why = QStringLiteral("%1 bytes or larger").arg(TlsPolicy::maximumAuthorityFileBytes);
+        return std::nullopt;
+    }
+    QByteArray pem = file.read(TlsPolicy::maximumAuthorityFileBytes);
+    if (pem.size() >= TlsPolicy::maximumAuthorityFileBytes) { // it grew while being read
+        *why = QStringLiteral("%1 bytes or larger").arg(TlsPolicy::maximumAuthorityFileBytes);
+        return std::nullopt;
+    }
+    return pem;
+}
+
 // The certificates of one entry of the trusted-authorities setting: PEM text, or a PEM file.
 QList<QSslCertificate> certificatesOf(const QString &entry, QString *problem)
 {
@@ -38,13 +90,14 @@ QList<QSslCertificate> certificatesOf(const QString &entry, QString *problem)
         pem = trimmed.toUtf8();
         origin = QStringLiteral("its PEM text");
     } else {
-        QFile file(trimmed);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QString why;
+        std::optional<QByteArray> read = readAuthorityFile(trimmed, &why);
+        if (!read) {
             *problem = QStringLiteral("%1: cannot read %2 (%3)")
-                           .arg(QLatin1String(TlsPolicy::trustedCertificatesKey), trimmed, file.errorString());
+                           .arg(QLatin1String(TlsPolicy::trustedCertificatesKey), trimmed, why);
             return {};
         }
-        pem = file.readAll();
+        pem = *read;
         origin = trimmed;
     }
     QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
@@ -56,7 +109,61 @@ QList<QSslCertificate> certificatesOf(const QString &entry, QString *problem)
     return certificates;
 }
 
+struct Authorities {
+    QList<QSslCertificate> certificates;
+    QString problem;
+};
+
+Authorities loadAuthorities(const QStringList &entries)
+{
+    Authorities loaded;
+    for (const QString &entry : entries) {
+        loaded.certificates += certificatesOf(entry, &loaded.problem);
+        if (!loaded.problem.isEmpty())
+            break;
+    }
+    return loaded;
+}
+
+// The authorities of the run: read once per run (and again only if the setting changes), on a
+// thread of their own.
+struct AuthorityCache {
+    QMutex mutex;
+    QStringList entries;
+    std::shared_future<Authorities> loaded;
+};
+
+AuthorityCache &authorityCache()
+{
+    static AuthorityCache cache;
+    return cache;
+}
+
+[[maybe_unused]] const bool authoritiesPerRun = RunState::resetsWithEachRun([] {
+    AuthorityCache &cache = authorityCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.entries.clear();
+    cache.loaded = {};
+});
+
+std::shared_future<Authorities> authorities()
+{
+    const QStringList entries = settingEntries(TlsPolicy::trustedCertificatesKey);
+    AuthorityCache &cache = authorityCache();
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.loaded.valid() || cache.entries != entries) {
+        cache.entries = entries;
+        cache.loaded = std::async(std::launch::async, loadAuthorities, entries).share();
+    }
+    return cache.loaded;
+}
+
 } // namespace
+
+void TlsPolicy::prepare()
+{
+    authorities();
+}
 
 TlsPolicy TlsPolicy::current()
 {
@@ -65,10 +172,12 @@ TlsPolicy TlsPolicy::current()
     // A client verifies its peer by default; stated here so that nothing can loosen it unnoticed.
     policy.m_configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
 
-    for (const QString &entry : settingEntries(trustedCertificatesKey)) {
-        policy.m_authorities += certificatesOf(entry, &policy.m_problem);
-        if (!policy.m_problem.isEmpty())
-            return policy;
+    const std::shared_future<Authorities> read = authorities();
+    const Authorities &loaded = read.get();
+    policy.m_authorities = loaded.certificates;
+    if (!loaded.problem.isEmpty()) {
+        policy.m_problem = loaded.problem;
+        return policy;
     }
     if (!policy.m_authorities.isEmpty())
         policy.m_configuration.addCaCertificates(policy.m_authorities);

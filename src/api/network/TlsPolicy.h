@@ -31,8 +31,15 @@ public:
     static constexpr const char *trustedCertificatesKey = "KelvoTrustedCertificates";
     static constexpr const char *pinnedPublicKeysKey = "KelvoPinnedPublicKeys";
 
-    // The policy as the settings stand now.
+    // An authority file is read only if it is a regular file that others cannot write, and
+    // smaller than this; anything else refuses every TLS connection, saying why.
+    static constexpr qint64 maximumAuthorityFileBytes = 1024 * 1024;
+
+    // The policy as the settings stand now. The authority files are read once per run (RunState),
+    // on a thread of their own; the caller waits for them only if prepare() has not read them yet.
     static TlsPolicy current();
+    // Starts reading the run's authority files, so that the first request finds them read.
+    static void prepare();
 
     // Empty when the settings are usable; otherwise why no TLS connection may be made.
     const QString &problem() const { return m_problem; }

@@ -3,7 +3,10 @@
 
 #include "api/AppConfig.h"
 #include "api/RunState.h"
+#include "api/network/TlsPolicy.h"
 #include "core/Log.h"
+#include "core/MainQueue.h"
+#include "core/Settings.h"
 #include "flow/Module.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorPresenter.h"
@@ -13,6 +16,31 @@
 #include "ui/base/AuthenticatorListener.h"
 
 namespace kelvo {
+
+namespace {
+
+// The settings the host set in code are the run's from the moment its first screen is shown until
+// that screen and every screen it made have gone: until then they still guard whatever the run
+// sends. A run that starts in the meantime holds its own, which the earlier run leaves alone.
+void holdHostValues(const QVariantMap &values, QObject *firstScreen)
+{
+    static quint64 runs = 0;
+    static quint64 holding = 0;
+    const quint64 run = ++runs;
+    holding = run;
+    Settings::setHostValues(values);
+    QObject::connect(firstScreen, &QObject::destroyed, [run] {
+        // Its screens are deleted with it, after this signal: let go once they are all gone.
+        MainQueue::post([run] {
+            if (holding != run)
+                return;
+            holding = 0;
+            Settings::setHostValues({});
+        });
+    });
+}
+
+} // namespace
 
 ViewController *AuthenticatorRouter::createModule(const QString &url, const UserInfo &userInfo,
                                                   const std::shared_ptr<AuthenticatorDelegate> &delegate)
@@ -73,7 +101,9 @@ PresentRefusal presentRun(ViewController *screen, QWidget *host)
         // A new run starts without an earlier one's tokens (a run that ended has forgotten them
         // already), and without anything of another server.
         AuthenticatorListener::sharedInstance().delegate = first->delegate;
+        holdHostValues(first->hostValues, first);
         RunState::begin(first->serverPath);
+        TlsPolicy::prepare();
         AppConfig::sharedInstance().setServerPath(first->serverPath);
         RunState::showing(first);
     }

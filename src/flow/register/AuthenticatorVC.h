@@ -8,6 +8,7 @@
 #include <kelvo/UserInfo.h>
 
 #include <QPointer>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     // The run's server address and the host's delegate, taken on when the screen is shown.
     QString serverPath;
     std::weak_ptr<AuthenticatorDelegate> delegate;
+    // The settings the host set in code for this run (Settings::setHostValues()), taken on when
+    // the screen is shown and let go once the run's screens have gone.
+    QVariantMap hostValues;
 
     QPointer<TitleLabel> titleLbl;
     QPointer<CardView> loadingVw;
