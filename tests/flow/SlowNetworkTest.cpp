@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -56,21 +57,23 @@ QByteArray transferMarker(const QString &mode)
 QList<NetworkRow> rows()
 {
     QList<NetworkRow> rows;
-    for (const char *mode : {"full", "video"}) {
+    for (const char *mode : {"full", "compact", "video"}) {
         NetworkRow row;
         row.name = QStringLiteral("Slow_") + QString::fromLatin1(mode);
         row.mode = QString::fromLatin1(mode);
         row.shape = poorUplink();
         rows.append(row);
     }
-    {
-        const char *mode = "full";
+    for (const char *mode : {"full", "video"}) {
         NetworkRow row;
         row.name = QStringLiteral("CutDuringTransfer_") + QString::fromLatin1(mode);
         row.mode = QString::fromLatin1(mode);
         row.shape.fault = Shape::Fault::cut;
         row.shape.marker = transferMarker(row.mode);
         row.shape.afterBytes = 40 * 1024;
+        // Long enough for the HTTP client's own quiet resends of the upload, short of the
+        // person's new recording.
+        row.shape.outageMs = 1000;
         row.alerts = 1;
         rows.append(row);
     }
@@ -172,17 +175,22 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     ASSERT_TRUE(proxy.isListening());
     QElapsedTimer clock;
     clock.start();
-    ViewController *screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
+    const QPointer<ViewController> screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
     ASSERT_TRUE(present(screen, host.get()));
+    // The person's touches are sent straight to the widgets, outside any event loop: only
+    // waitUntil() delivers the deletions they cause (the screens', once the run is over).
     while (delegate->calls.isEmpty() && clock.elapsed() < row.budget.count()) {
         if (const QString top = topScreenType(); !top.isEmpty())
             step(top);
         noteProgress();
-        spin(100ms);
+        waitUntil([this] { return !delegate->calls.isEmpty(); }, 100ms);
     }
     const qint64 took = clock.elapsed();
     spin(500ms); // a second call would show now
     qunsetenv("KELVO_CAMERA");
+    // The run's screens go with it, and the camera they hold: one left running outlives the test
+    // and paints into a gone application at the process's exit.
+    EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
 
     ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
     EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
