@@ -195,15 +195,17 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
     EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
     EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
-    // The person saw how far the transfers had got (an upload that the kernel takes whole at
-    // once shows its end at once; a stream moves frame by frame).
-    EXPECT_GE(progressShown.size(), row.mode == QLatin1String("full") && row.alerts == 0 ? 3 : 1)
+    // The person saw how far the transfers had got: a stream moves frame by frame, as the
+    // server acknowledges them. (Qt counts an upload's bytes as sent once the kernel has taken
+    // them, and the kernel takes a whole clip at once: an upload shows its end at once.)
+    const bool streamed = row.mode != QLatin1String("video");
+    EXPECT_GE(progressShown.size(), streamed && row.alerts == 0 ? 3 : 1)
         << QStringList(progressShown.values()).join(QStringLiteral(" / ")).toStdString();
     const ThrottlingProxy::Tally tally = proxy.tally();
     EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
     std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
-              << " B, down " << tally.downBytes << " B | " << alerts.join(QStringLiteral(" / ")).toStdString()
-              << std::endl;
+              << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
+              << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowNetwork, ::testing::ValuesIn(rows()), rowName);
