@@ -30,7 +30,9 @@ struct NetworkRow {
     QString mode;
     Shape shape;
     int alerts = 0; // alerts the person acknowledges before the success
-    std::chrono::milliseconds budget = 60s;
+    // How long the person waits for an outcome: a bound on a hang, not a speed goal
+    // (kelvo_slowlink_bench measures those); a loaded machine slows every row.
+    std::chrono::milliseconds budget = 120s;
 };
 
 void PrintTo(const NetworkRow &row, std::ostream *os)
