@@ -6,11 +6,14 @@
 #include "core/MainQueue.h"
 
 #include <QNetworkInformation>
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QSslError>
 #include <QTimer>
+#include <QTcpSocket>
 #include <QWebSocket>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -167,10 +170,20 @@ void WebSocket::disconnect(quint16 closeCode)
     m_deadline->stop();
     m_lifetime->stop(); // the close has its own deadline
     if (m_socket->state() == QAbstractSocket::ConnectedState && m_opened) {
-        m_socket->close(QWebSocketProtocol::CloseCode(closeCode));
-        // The end arrives through QWebSocket::disconnected; a peer that never answers the close
-        // is cut off after the handshake time-out (5 s without one).
-        m_deadline->start(m_request.transferTimeout() > 0 ? m_request.transferTimeout() : 5000);
+        // QWebSocket::close() shuts the connection right after its close frame: its end would come
+        // as soon as our last messages were handed to the system, while on a slow link they may
+        // still be on their way, and the server's next request could overtake them. So the close
+        // frame goes out behind them and the connection stays open until the server answers it
+        // (QWebSocket then closes) or ends the connection: everything before it has been read.
+        QTcpSocket *transport = transportSocket();
+        const qint64 queued = transport ? transport->bytesToWrite() : 0;
+        if (transport)
+            transport->write(closeFrame(closeCode));
+        else
+            m_socket->close(QWebSocketProtocol::CloseCode(closeCode));
+        // A peer that never answers is cut off after the silence time-out, plus the time what was
+        // still queued needs at the slowest rate.
+        m_deadline->start(int(std::min<qint64>(silenceTimeout() + queued * 1000 / slowestBytesPerSecond, INT_MAX)));
         return;
     }
     m_ended = true;
@@ -180,7 +193,7 @@ void WebSocket::disconnect(quint16 closeCode)
 
 void WebSocket::write(const QByteArray &data, Completion completion)
 {
-    if (!isConnected())
+    if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
     m_socket->sendBinaryMessage(data);
     wrote(data.size());
@@ -189,7 +202,7 @@ void WebSocket::write(const QByteArray &data, Completion completion)
 
 void WebSocket::write(const QString &string, Completion completion)
 {
-    if (!isConnected())
+    if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
     m_socket->sendTextMessage(string);
     wrote(string.toUtf8().size());
@@ -198,7 +211,7 @@ void WebSocket::write(const QString &string, Completion completion)
 
 void WebSocket::writePing(const QByteArray &payload, Completion completion)
 {
-    if (!isConnected())
+    if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
     m_socket->ping(payload);
     wrote(payload.size());
@@ -308,6 +321,32 @@ void WebSocket::onDeadline()
     m_socket->abort();
     deliver(websocket::ErrorEvent{
         Error(socketError(QAbstractSocket::SocketTimeoutError, QStringLiteral("The opening handshake timed out")))});
+}
+
+QTcpSocket *WebSocket::transportSocket() const
+{
+    // QWebSocket's TCP (or TLS) connection is its child; an earlier one may linger until deleted.
+    const QList<QTcpSocket *> sockets = m_socket->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            return socket;
+    }
+    return nullptr;
+}
+
+QByteArray WebSocket::closeFrame(quint16 closeCode)
+{
+    // FIN + close, masked (a client masks every frame), two bytes of payload: the code.
+    QByteArray frame;
+    frame.append(char(0x88));
+    frame.append(char(0x80 | 2));
+    const quint32 key = QRandomGenerator::global()->generate();
+    uchar mask[4];
+    qToBigEndian<quint32>(key, mask);
+    frame.append(reinterpret_cast<const char *>(mask), 4);
+    frame.append(char(uchar(closeCode >> 8) ^ mask[0]));
+    frame.append(char(uchar(closeCode & 0xFF) ^ mask[1]));
+    return frame;
 }
 
 int WebSocket::silenceTimeout() const

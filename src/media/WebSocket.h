@@ -14,6 +14,7 @@
 #include <memory>
 
 class QSslSocket;
+class QTcpSocket;
 class QWebSocket;
 class QTimer;
 
@@ -35,8 +36,10 @@ public:
 // - events and write completions arrive one at a time on the main queue, never inside the
 //   call that caused them;
 // - after our own disconnect() the end of the connection arrives as the cancelled event,
-//   never as the disconnected one, also when the peer never answers the close (it is cut off
-//   after the handshake time-out); a close by the peer arrives as disconnected;
+//   never as the disconnected one, once the peer has answered our close frame (so it has read
+//   every message before it), also when the peer never answers (it is cut off after the
+//   handshake time-out plus the time what was still queued needs at slowestBytesPerSecond);
+//   nothing is written after the close; a close by the peer arrives as disconnected;
 // - a peer that leaves a ping unanswered for the handshake time-out (5 s without one) is cut
 //   off with a time-out error, so a stream never waits for a silent server without end (the
 //   stream's three waits: docs/protocol.md §13 "Time-outs").
@@ -97,6 +100,8 @@ private:
     void refuse(const QString &why);
     QString failureText() const;
     int silenceTimeout() const;
+    QTcpSocket *transportSocket() const;
+    static QByteArray closeFrame(quint16 closeCode);
 
     QNetworkRequest m_request;
     QPointer<WebSocketDelegate> m_delegate;

@@ -4,6 +4,7 @@
 
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
+#include "api/network/TransferProgress.h"
 #include "api/network/NetworkReachabilityManager.h"
 #include "capture/VideoPreviewLayer.h"
 #include "capture/VideoRecorder.h"
@@ -19,6 +20,7 @@
 #include "flow/recorderguide/RecorderGuideRouter.h"
 #include "flow/recorderguide/RecorderGuideVC.h"
 #include "ui/alert/MeidaUploading.h"
+#include "ui/controls/Labels.h"
 #include "i18n/LanguageManager.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/theme/ThemeManager.h"
@@ -80,6 +82,7 @@ const QStringList screens = {
     "recorder-hint-ready",
     "recorder-hint-face-lost",
     "recorder-uploading",
+    "recorder-sending",
     "recorder-error",
     "recorder-network",
     "liveness-checking",
@@ -182,6 +185,15 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
         ASSERT_TRUE(click(QStringLiteral("startBtn")));
         ASSERT_TRUE(waitUntil([&] { return recorder->loadingContainerVw()->isVisible(); }, 10s));
         save(QStringLiteral("recorder-uploading"));
+        // Mid-transfer on a link that has stopped moving: the share sent, then the slow line.
+        TransferProgress::sharedInstance().begin(Step::Sending);
+        TransferProgress::sharedInstance().report(42 * 1024, 100 * 1024);
+        MeidaUploading *panel = recorder->loadingContainerVw();
+        EXPECT_TRUE(panel->progressLbl && panel->progressLbl->isVisible() && !panel->progressLbl->text().isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return panel->slowLbl && panel->slowLbl->isVisible(); },
+                              std::chrono::milliseconds(MeidaUploading::slowAfterMs) + 3s));
+        save(QStringLiteral("recorder-sending"));
+        TransferProgress::sharedInstance().end();
 
         restart();
         script(QStringLiteral("/link/liveness"), 400,

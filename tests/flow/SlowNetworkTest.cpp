@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -29,7 +30,9 @@ struct NetworkRow {
     QString mode;
     Shape shape;
     int alerts = 0; // alerts the person acknowledges before the success
-    std::chrono::milliseconds budget = 60s;
+    // How long the person waits for an outcome: a bound on a hang, not a speed goal
+    // (kelvo_slowlink_bench measures those); a loaded machine slows every row.
+    std::chrono::milliseconds budget = 120s;
 };
 
 void PrintTo(const NetworkRow &row, std::ostream *os)
@@ -56,21 +59,23 @@ QByteArray transferMarker(const QString &mode)
 QList<NetworkRow> rows()
 {
     QList<NetworkRow> rows;
-    for (const char *mode : {"full", "video"}) {
+    for (const char *mode : {"full", "compact", "video"}) {
         NetworkRow row;
         row.name = QStringLiteral("Slow_") + QString::fromLatin1(mode);
         row.mode = QString::fromLatin1(mode);
         row.shape = poorUplink();
         rows.append(row);
     }
-    {
-        const char *mode = "full";
+    for (const char *mode : {"full", "video"}) {
         NetworkRow row;
         row.name = QStringLiteral("CutDuringTransfer_") + QString::fromLatin1(mode);
         row.mode = QString::fromLatin1(mode);
         row.shape.fault = Shape::Fault::cut;
         row.shape.marker = transferMarker(row.mode);
         row.shape.afterBytes = 40 * 1024;
+        // Long enough for the HTTP client's own quiet resends of the upload, short of the
+        // person's new recording.
+        row.shape.outageMs = 1000;
         row.alerts = 1;
         rows.append(row);
     }
@@ -172,30 +177,37 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     ASSERT_TRUE(proxy.isListening());
     QElapsedTimer clock;
     clock.start();
-    ViewController *screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
+    const QPointer<ViewController> screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
     ASSERT_TRUE(present(screen, host.get()));
+    // The person's touches are sent straight to the widgets, outside any event loop: only
+    // waitUntil() delivers the deletions they cause (the screens', once the run is over).
     while (delegate->calls.isEmpty() && clock.elapsed() < row.budget.count()) {
         if (const QString top = topScreenType(); !top.isEmpty())
             step(top);
         noteProgress();
-        spin(100ms);
+        waitUntil([this] { return !delegate->calls.isEmpty(); }, 100ms);
     }
     const qint64 took = clock.elapsed();
     spin(500ms); // a second call would show now
     qunsetenv("KELVO_CAMERA");
+    // The run's screens go with it, and the camera they hold: one left running outlives the test
+    // and paints into a gone application at the process's exit.
+    EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
 
     ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
     EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
     EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
-    // The person saw how far the transfers had got (an upload that the kernel takes whole at
-    // once shows its end at once; a stream moves frame by frame).
-    EXPECT_GE(progressShown.size(), row.mode == QLatin1String("full") && row.alerts == 0 ? 3 : 1)
+    // The person saw how far the transfers had got: a stream moves frame by frame, as the
+    // server acknowledges them. (Qt counts an upload's bytes as sent once the kernel has taken
+    // them, and the kernel takes a whole clip at once: an upload shows its end at once.)
+    const bool streamed = row.mode != QLatin1String("video");
+    EXPECT_GE(progressShown.size(), streamed && row.alerts == 0 ? 3 : 1)
         << QStringList(progressShown.values()).join(QStringLiteral(" / ")).toStdString();
     const ThrottlingProxy::Tally tally = proxy.tally();
     EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
     std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
-              << " B, down " << tally.downBytes << " B | " << alerts.join(QStringLiteral(" / ")).toStdString()
-              << std::endl;
+              << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
+              << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowNetwork, ::testing::ValuesIn(rows()), rowName);

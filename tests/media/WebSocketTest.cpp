@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "TestSupport.h"
+#include "ThrottlingProxy.h"
 
 #include "core/MainQueue.h"
 #include "media/WebSocket.h"
@@ -173,6 +174,50 @@ TEST(WebSocket, OwnDisconnectEndsAsCancelledAndPeerCloseAsDisconnected)
         EXPECT_EQ(c.recorder.count<websocket::Cancelled>(), 0);
         EXPECT_EQ(c.recorder.count<websocket::ErrorEvent>(), 0);
     }
+}
+
+// On a slow link our messages are still on their way when we close: the end comes once the
+// server has answered the close, so it has read every one of them, never when they were only
+// handed to the system (the server's next request would overtake them).
+TEST(WebSocket, OwnDisconnectEndsOnceTheServerHasReadEverySentMessage)
+{
+    EchoServer server;
+    test::ThrottlingProxy::Shape shape;
+    shape.upBytesPerSecond = test::ThrottlingProxy::kbit(1000);
+    shape.delayMs = 50;
+    test::ThrottlingProxy proxy(server.server.serverPort(), shape);
+    ASSERT_TRUE(proxy.isListening());
+    QNetworkRequest request = server.request();
+    QUrl url = request.url();
+    url.setPort(proxy.port());
+    request.setUrl(url);
+    Recorder recorder;
+    WebSocket socket(request);
+    socket.setDelegate(&recorder);
+    socket.connect();
+    ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
+
+    const int messages = 8; // 240 KB: about two seconds at 1 Mbit/s
+    for (int i = 0; i < messages; ++i)
+        socket.write(QByteArray(30 * 1024, char('a' + i)));
+    socket.disconnect();
+    bool lateWriteCompleted = false;
+    socket.write(QByteArray("after the close"), [&] { lateWriteCompleted = true; });
+    qsizetype readAtTheEnd = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (recorder.count<websocket::Cancelled>() == 1)
+                readAtTheEnd = server.binaries.size();
+            return readAtTheEnd >= 0;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(readAtTheEnd, messages);
+    EXPECT_EQ(recorder.count<websocket::ErrorEvent>(), 0);
+    EXPECT_EQ(recorder.count<websocket::Disconnected>(), 0);
+    EXPECT_FALSE(lateWriteCompleted);
+    EXPECT_TRUE(waitUntil([&] { return server.peerClosed; }));
+    EXPECT_EQ(server.peerCloseCode, QWebSocketProtocol::CloseCodeNormal);
+    EXPECT_EQ(server.binaries.size(), messages); // nothing written after the close
 }
 
 TEST(WebSocket, FailedOpeningsEndAsOneErrorEvent)

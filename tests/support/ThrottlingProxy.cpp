@@ -90,6 +90,7 @@ private:
     quint16 m_port = 0;
     std::vector<std::unique_ptr<Link>> m_links;
     qint64 m_stallUntil = -1;
+    qint64 m_downUntil = -1; // the link is down after a cut until then
 
     mutable std::mutex m_mutex; // guards what the test's thread reads and writes
     Shape m_shape;
@@ -162,6 +163,11 @@ ThrottlingProxy::Tally ThrottlingProxy::Worker::tally() const
 void ThrottlingProxy::Worker::accept()
 {
     while (QTcpSocket *client = m_server->nextPendingConnection()) {
+        if (m_clock.elapsed() < m_downUntil) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
         auto link = std::make_unique<Link>();
         link->client = client;
         client->setParent(m_context);
@@ -247,6 +253,7 @@ void ThrottlingProxy::Worker::move(Link &link, Pipe &pipe, qint64 rate, const Sh
         pipe.queued += bytes.size();
         if (up && strikes(link, bytes, shape)) {
             if (shape.fault == Shape::Fault::cut) {
+                m_downUntil = now + shape.outageMs;
                 link.client->abort();
                 link.server->abort();
                 link.dead = true;

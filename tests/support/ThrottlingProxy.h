@@ -32,6 +32,9 @@ public:
         QByteArray marker;
         qint64 afterBytes = 0;
         int stallMs = 0;
+        // After a cut the link stays down this long: a connection opened meanwhile is cut at once
+        // (an HTTP client that quietly sends the request again on a new connection meets it too).
+        int outageMs = 0;
     };
 
     // What went through so far.
