@@ -41,11 +41,11 @@ public:
             }
             if (problem.isEmpty() && !server->listen())
                 problem = QStringLiteral("the development server cannot listen on 127.0.0.1");
-            // A demo that runs person after person (--runs) keeps only what the runs under way
-            // need: the last few clips (each holds every frame it was sent), sessions and request
-            // bodies. Otherwise the server's memory would grow by megabytes a run, in the demo's
-            // own process.
-            server->settings().maxLogEntries = 8;
+            // A demo that runs person after person (--runs) keeps only what the run under way
+            // needs: its last clips (each holds every frame it was sent; the judge reads the
+            // newest of its session), sessions and request bodies. Otherwise the server's memory
+            // would grow by megabytes a run, in the demo's own process.
+            server->settings().maxLogEntries = 2;
             server->settings().maxSessions = 16;
             server->settings().maxLoggedBodyBytes = 64 * 1024;
             QMutexLocker lock(&m_mutex);

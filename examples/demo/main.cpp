@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace kelvo::demo;
 
 namespace {
@@ -160,6 +164,14 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--runs takes a positive number of runs"));
         if (parser.isSet(serverOption))
             return fail(QStringLiteral("--runs needs the embedded server: it scripts the liveness give-up"));
+#if defined(__GLIBC__)
+        // A process that verifies person after person allocates and frees frame-sized blocks (a
+        // megabyte or more) by the thousand on several threads. glibc raises its threshold for
+        // giving such blocks their own mapping each time one is freed, and from then on keeps
+        // them in its arenas, where resident memory only grows from run to run. A fixed
+        // threshold gives every block of 256 KiB or more back to the system when it is freed.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
         // The clip folder is counted after each run: where the SDK puts it, under the runtime
         // directory (a private one of this run when the session has none).
         QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
