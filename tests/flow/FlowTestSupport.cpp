@@ -52,7 +52,13 @@ void FlowTest::TearDown()
     spin(50ms); // completions still queued belong to this test
     AuthenticatorListener::sharedInstance().delegate.reset();
     host.reset();
-    spin(20ms); // deferred deletions of the screens
+    // Deferred deletions of the screens: a run dismissed by a click outside any event loop
+    // (QTest::mouseClick) posts them at the outermost level, where processEvents() alone never
+    // delivers them, and the run's camera and analyser would outlive the test.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spin(5ms);
+    }
     SdkStateGuard::reset();
     ViewController::setTransitionDuration(250);
 }
