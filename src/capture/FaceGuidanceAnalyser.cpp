@@ -27,13 +27,7 @@ bool HintSmoother::add(FaceHint hint, qint64 timeUs)
         m_candidateCount = 0;
     }
     ++m_candidateCount;
-    // A face once seen gives way to "no face" only after a longer hold: the cascade misses a small
-    // or tilted face for a few frames now and then, and "no face" said to a face that is there
-    // is the most confusing hint of all.
-    const bool givingUpAFace = hint == FaceHint::noFace;
-    const qint64 holdUs = givingUpAFace ? m_holdUs * noFaceHoldFactor : m_holdUs;
-    const int holdAnalyses = givingUpAFace ? m_holdAnalyses * 2 : m_holdAnalyses;
-    if (timeUs - m_candidateSince < holdUs || m_candidateCount < holdAnalyses)
+    if (timeUs - m_candidateSince < m_holdUs || m_candidateCount < m_holdAnalyses)
         return false;
     m_shown = hint;
     m_candidateSince = -1;

@@ -20,12 +20,9 @@ class CaptureSession;
 class PreviewSink;
 
 // Holds a hint back until it has lasted `holdMs` over at least `holdAnalyses` analyses in a row,
-// so that the hint shown does not flicker between two; "no face" after a face, `noFaceHoldFactor`
-// times as long over twice the analyses. Times are microseconds of the capture clock.
+// so that the hint shown does not flicker between two; times are microseconds of the capture clock.
 class HintSmoother {
 public:
-    static constexpr int noFaceHoldFactor = 3;
-
     explicit HintSmoother(int holdMs, int holdAnalyses = 3)
         : m_holdUs(qint64(holdMs) * 1000), m_holdAnalyses(std::max(1, holdAnalyses))
     {

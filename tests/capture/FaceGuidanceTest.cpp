@@ -282,12 +282,6 @@ TEST(HintSmoother, AHintIsShownOnlyOnceItHasHeld)
     EXPECT_FALSE(smoother.add(FaceHint::ready, 600'000));
     EXPECT_FALSE(smoother.add(FaceHint::ready, 900'000));
     EXPECT_TRUE(smoother.add(FaceHint::ready, 950'000));
-    // A face that is missed for a few analyses keeps its hint: "no face" needs three times the
-    // hold over six analyses, where any other hint would have shown after three.
-    for (int i = 1; i <= 5; ++i)
-        EXPECT_FALSE(smoother.add(FaceHint::noFace, 950'000 + i * 100'000)) << i;
-    EXPECT_TRUE(smoother.add(FaceHint::noFace, 1'550'000));
-    EXPECT_EQ(smoother.shown(), FaceHint::noFace);
 }
 
 // "Ready" held for a second counts when the analyses said so through 80 % of the last 1.25 s.
