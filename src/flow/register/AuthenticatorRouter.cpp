@@ -5,6 +5,7 @@
 #include "api/RunState.h"
 #include "core/Log.h"
 #include "flow/Module.h"
+#include "flow/RunSteps.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorPresenter.h"
 #include "flow/register/AuthenticatorVC.h"
@@ -77,7 +78,10 @@ PresentRefusal presentRun(ViewController *screen, QWidget *host)
         AppConfig::sharedInstance().setServerPath(first->serverPath);
         RunState::showing(first);
     }
+    const bool runStarts = qobject_cast<AuthenticatorVC *>(screen) != nullptr;
     root->present(screen, true);
+    if (runStarts)
+        flow::recordRunEvents(attached);
     return PresentRefusal::none;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kelvo/AuthenticatorDelegate.h>
+#include <kelvo/Event.h>
 #include <kelvo/Step.h>
 
 #include <functional>
@@ -17,16 +18,12 @@ public:
 
     std::weak_ptr<AuthenticatorDelegate> delegate;
 
-    // Calls `call` with the delegate if there still is one; returns whether it did.
+    // Calls `call` with the delegate if there still is one; returns whether it did. The run's
+    // outcome that `call` reports is recorded first, as the run's last event (RunEvents::finish).
     bool withDelegate(const std::function<void(AuthenticatorDelegate &)> &call) const;
 
-    // Told of the steps a run takes that are no screen of their own (the recording's sending).
-    std::function<void(Step)> stepObserver;
-    void enter(Step step) const
-    {
-        if (stepObserver)
-            stepObserver(step);
-    }
+    // The steps a run takes that are no screen of their own (the recording's sending).
+    void enter(Step step) const;
 
     AuthenticatorListener(const AuthenticatorListener &) = delete;
     AuthenticatorListener &operator=(const AuthenticatorListener &) = delete;
