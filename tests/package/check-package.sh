@@ -22,7 +22,7 @@ grep -q '^KELVO_VIRTUAL_CAMERA:BOOL=OFF$' "$sdk/CMakeCache.txt" || {
   echo "a build that does not ask for it has the virtual camera" >&2
   exit 1
 }
-cmake --build "$sdk" --target kelvo >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
+cmake --build "$sdk" --target kelvo kelvo_qml kelvo_qmlplugin >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
 cmake --install "$sdk" --prefix "$prefix" >/dev/null
 
 # Only the public headers are installed.
