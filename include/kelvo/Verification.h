@@ -40,9 +40,9 @@ class VerificationPrivate;
 /// loop, after start() has returned.
 class KELVO_EXPORT Verification : public QObject {
     Q_OBJECT
-    /// Whether this verification's screens are showing.
+    // isRunning(), for QML and property bindings.
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
-    /// The step of the run that is showing, or of the last one (Step::Registration before any).
+    // step(), for QML and property bindings.
     Q_PROPERTY(kelvo::Step step READ step NOTIFY stepChanged)
 public:
     /// A verification with `options`, not started.
