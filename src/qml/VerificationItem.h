@@ -80,18 +80,4 @@ private:
     QPointer<Verification> m_verification;
 };
 
-// The types the signals carry, readable from QML: error.code, error.codeName, error.message,
-// event.kindName, event.step, ...
-struct ErrorForeign {
-    Q_GADGET
-    QML_FOREIGN(kelvo::Error)
-    QML_ANONYMOUS
-};
-
-struct EventForeign {
-    Q_GADGET
-    QML_FOREIGN(kelvo::Event)
-    QML_ANONYMOUS
-};
-
 } // namespace kelvo::qml
