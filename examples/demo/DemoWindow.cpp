@@ -81,6 +81,7 @@ DemoWindow::DemoWindow(QWidget *parent) : QWidget(parent)
     m_run = named(new QPushButton(QStringLiteral("Start verification")), "runBtn");
     m_outcome = named(new QLabel, "outcomeLbl");
     m_outcome->setWordWrap(true);
+    m_outcome->setTextFormat(Qt::PlainText); // the outcome carries the server's words
     m_stepTable = named(new QTableWidget(0, 2), "stepTable");
     m_stepTable->setHorizontalHeaderLabels({QStringLiteral("Screen"), QStringLiteral("Seconds")});
     m_stepTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -46,7 +46,7 @@ public:
             // newest of its session), sessions and request bodies. Otherwise the server's memory
             // would grow by megabytes a run, in the demo's own process.
             server->settings().maxLogEntries = 2;
-            server->settings().maxSessions = 16;
+            server->settings().maxSessions = 2;
             server->settings().maxLoggedBodyBytes = 64 * 1024;
             QMutexLocker lock(&m_mutex);
             m_baseUrl = problem.isEmpty() ? server->baseUrl() : QString();

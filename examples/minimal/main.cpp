@@ -36,6 +36,7 @@ int main(int argc, char *argv[])
     auto *layout = new QVBoxLayout(&mainWindow);
     auto *verify = new QPushButton(QStringLiteral("Verify"));
     auto *outcome = new QLabel;
+    outcome->setTextFormat(Qt::PlainText); // a failure's message may be the server's words
     layout->addWidget(verify);
     layout->addWidget(outcome);
     auto delegate = std::make_shared<Verification>(outcome); // keep it for the run: the SDK holds it weakly

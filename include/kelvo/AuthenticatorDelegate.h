@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kelvo/Error.h>
+#include <kelvo/Event.h>
 
 namespace kelvo {
 
@@ -21,6 +22,12 @@ public:
     virtual void authenticatorDidFail(const Error &error) = 0;
     /// The person left before the end.
     virtual void authenticatorDidCancel() = 0;
+
+    /// Something happened in the run: a step reached, an alert shown, a verdict (kelvo::Event
+    /// lists them). Called on the main thread, in order, while the run goes on; the run's last
+    /// event (its outcome) comes just before the outcome's own call. Nothing personal is in it.
+    /// Does nothing unless the host overrides it.
+    virtual void authenticatorDidRecord(const Event &event) { Q_UNUSED(event) }
 };
 
 } // namespace kelvo

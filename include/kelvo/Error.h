@@ -3,6 +3,7 @@
 
 #include <kelvo/Export.h>
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -56,6 +57,11 @@ struct KELVO_EXPORT HttpError {
 /// there is one (for a liveness give-up: the server's last refusal). Copies share one immutable
 /// value, so an Error is cheap to copy and to keep.
 class KELVO_EXPORT Error {
+    Q_GADGET
+    Q_PROPERTY(kelvo::Error::Code code READ code CONSTANT)
+    Q_PROPERTY(QString codeName READ codeName CONSTANT)
+    Q_PROPERTY(QString message READ message CONSTANT)
+    Q_PROPERTY(int httpStatus READ httpStatus CONSTANT)
 public:
     /// Why a run failed, as a program reads it.
     enum class Code {
@@ -73,6 +79,7 @@ public:
         AlreadyRunning,        ///< a run was started while another was still showing
         AddressRefused,        ///< cleartext away from this machine, or a link of another origin: nothing was sent
     };
+    Q_ENUM(Code)
 
     /// An error the SDK raises itself; its code is Code::Unknown.
     Error(CustomError error);
@@ -102,6 +109,8 @@ public:
 
     /// Why the run failed, for a program to read.
     Code code() const;
+    /// The name of code(), as codeName() gives it ("NoNetwork").
+    QString codeName() const;
     /// The status code of the server's reply behind this error; 0 when there was none.
     int httpStatus() const;
     /// The text the person was shown; the same as localizedDescription().

@@ -4,7 +4,13 @@
 /// @file
 /// The screens of a verification run, as kelvo::Verification::stepChanged() reports them.
 
+#include <kelvo/Export.h>
+
+#include <QObject>
+
 namespace kelvo {
+
+Q_NAMESPACE_EXPORT(KELVO_EXPORT)
 
 /// The screen the person is on during a verification run, in the order a whole run meets them.
 enum class Step {
@@ -17,5 +23,6 @@ enum class Step {
     LivenessCheck,  ///< the server checks the recording for liveness
     Identification, ///< the server identifies the person
 };
+Q_ENUM_NS(Step)
 
 } // namespace kelvo

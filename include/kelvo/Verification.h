@@ -5,6 +5,7 @@
 /// kelvo::Verification, the Qt-shaped way to run a verification.
 
 #include <kelvo/Error.h>
+#include <kelvo/Event.h>
 #include <kelvo/Export.h>
 #include <kelvo/Options.h>
 #include <kelvo/Step.h>
@@ -32,28 +33,36 @@ class VerificationPrivate;
 ///
 /// One run at a time: while any run is showing (from either entry), start() fails with
 /// Error::Code::AlreadyRunning and the run that is showing goes on unchanged. Everything happens
-/// on the GUI thread; each signal comes once the SDK's screens are gone. Every run that started
-/// ends with exactly one of succeeded(), failed() and cancelled(), after which isRunning() is
-/// false and the next start() may follow.
+/// on the GUI thread; each outcome signal comes once the SDK's screens are gone. Every run that
+/// started ends with exactly one of succeeded(), failed() and cancelled(), after which
+/// isRunning() is false and the next start() may follow. No signal is emitted inside start():
+/// what a start leads to (its refusal, the first step, the first events) comes from the event
+/// loop, after start() has returned.
 class KELVO_EXPORT Verification : public QObject {
     Q_OBJECT
+    // isRunning(), for QML and property bindings.
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    // step(), for QML and property bindings.
+    Q_PROPERTY(kelvo::Step step READ step NOTIFY stepChanged)
 public:
     /// A verification with `options`, not started.
     explicit Verification(const Options &options, QObject *parent = nullptr);
     /// Cancels a run that is still showing (without a signal).
     ~Verification() override;
 
-    /// Shows the SDK's screens over `host`'s window (a Widgets host). Returns false, and emits
-    /// failed(), when the run cannot start.
+    /// Shows the SDK's screens over `host`'s window (a Widgets host). Returns false when the run
+    /// cannot start; failed() then follows from the event loop, never inside this call.
     bool start(QWidget *host);
     /// Shows the SDK's screens in a top-level window of their own, placed over and modal to
-    /// `host` (a QML host's QQuickWindow, for example). Returns false, and emits failed(), when
-    /// the run cannot start.
+    /// `host` (a QML host's QQuickWindow, for example). Returns false when the run cannot start;
+    /// failed() then follows from the event loop, never inside this call.
     bool start(QWindow *host);
     /// Ends the run: the screens close, then cancelled() is emitted. Nothing when not running.
     void cancel();
     /// Whether this verification's screens are showing.
     bool isRunning() const;
+    /// The step of the run that is showing, or of the last one (Step::Registration before any).
+    Step step() const;
 
 signals:
     /// The person was identified.
@@ -65,6 +74,12 @@ signals:
     void cancelled();
     /// The person is now on `step`, `elapsedMs` milliseconds after start().
     void stepChanged(kelvo::Step step, qint64 elapsedMs);
+    /// isRunning() changed: true once a run started, false when its outcome is signalled.
+    void runningChanged(bool running);
+    /// Something happened in the run (kelvo::Event lists what): in order, from Event::Kind::Started
+    /// to the outcome's event, which comes just before the outcome's own signal. Nothing personal
+    /// is in it: a host may log it or count it.
+    void event(const kelvo::Event &event);
     /// While the signature photo (`step` Signature) or the recording (`step` Sending) travels:
     /// `bytesSent` of `bytesTotal` have reached the server. `bytesTotal` is 0 until it is known;
     /// for a streamed recording it is reckoned from the frames sent so far and settles as they go.

@@ -144,6 +144,11 @@ Error::Code Error::code() const
     return d->code;
 }
 
+QString Error::codeName() const
+{
+    return kelvo::codeName(d->code);
+}
+
 int Error::httpStatus() const
 {
     return d->httpStatus;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "capture/PhotoCapture.h"
 
+#include "capture/CameraEvents.h"
 #include "capture/CameraSource.h"
 #include "capture/CaptureSession.h"
 #include "i18n/Localized.h"
@@ -42,7 +43,9 @@ PhotoCapture::PhotoCapture(QWidget *parent)
 
     m_session->beginConfiguration();
     m_session->setSessionPreset(SessionPreset::vga640x480);
-    if (const std::shared_ptr<CaptureDeviceInput> input = CaptureDeviceInput::create(pickerCamera()))
+    const std::shared_ptr<CaptureDevice> camera = pickerCamera();
+    recordCameraChosen(camera);
+    if (const std::shared_ptr<CaptureDeviceInput> input = CaptureDeviceInput::create(camera))
         m_session->addInput(input);
     m_session->commitConfiguration();
 

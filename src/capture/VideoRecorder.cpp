@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "capture/VideoRecorder.h"
 
+#include "capture/CameraEvents.h"
 #include "capture/CameraPermission.h"
 #include "capture/ClipDirectory.h"
 #include "capture/RandomString.h"
@@ -82,6 +83,7 @@ struct VideoRecorder::Shared : std::enable_shared_from_this<Shared> {
             CaptureDevice::defaultDevice(mediaType, cameraPosition, QString::fromLatin1(CaptureDevice::recorderScene));
         if (!device)
             return;
+        recordCameraChosen(device);
         const std::shared_ptr<CaptureDeviceInput> input = CaptureDeviceInput::create(device);
         if (input && captureSession->canAddInput(input))
             captureSession->addInput(input);

@@ -1,50 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <kelvo/Verification.h>
 
+#include "api/RunEvents.h"
 #include "api/RunState.h"
 #include "api/network/TransferProgress.h"
-#include "flow/identify/IdentifyVC.h"
-#include "flow/liveness/LivenessVC.h"
-#include "flow/recorder/RecorderVC.h"
-#include "flow/recorderguide/RecorderGuideVC.h"
 #include "flow/register/AuthenticatorRouter.h"
-#include "flow/register/AuthenticatorVC.h"
-#include "flow/signature/ImagePickerController.h"
-#include "flow/signature/SignatureVC.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/ViewController.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
 namespace {
-
-// The step a screen of the flow stands for; none for alerts and dialogs over it.
-std::optional<Step> stepOf(ViewController *screen)
-{
-    if (dynamic_cast<AuthenticatorVC *>(screen))
-        return Step::Registration;
-    if (dynamic_cast<SignatureVC *>(screen))
-        return Step::Signature;
-    if (dynamic_cast<ImagePickerController *>(screen))
-        return Step::Photo;
-    if (dynamic_cast<RecorderGuideVC *>(screen))
-        return Step::Guide;
-    if (dynamic_cast<RecorderVC *>(screen))
-        return Step::Recording;
-    if (dynamic_cast<LivenessVC *>(screen))
-        return Step::LivenessCheck;
-    if (dynamic_cast<IdentifyVC *>(screen))
-        return Step::Identification;
-    return std::nullopt;
-}
 
 // Closing a QWindow host's verification window (its title bar, the window manager) is the
 // person leaving: the run is cancelled instead of going on in a hidden window with no outcome.
@@ -77,6 +52,7 @@ public:
     void authenticatorDidSucceed() override;
     void authenticatorDidFail(const Error &error) override;
     void authenticatorDidCancel() override;
+    void authenticatorDidRecord(const Event &event) override;
 
     VerificationPrivate *owner;
 };
@@ -90,16 +66,22 @@ public:
     // screens have gone (presentRun()).
     void finished();
     void refuse(Error::Code code, const QString &why);
-    void restacked();
+    // Emits now, or once start() has returned when it is still under way: no signal comes
+    // inside start(), and what comes later keeps its order.
+    void post(std::function<void()> emission);
+    void flush();
+    // start() is called: its signals wait until the event loop comes back.
+    void beginStart();
 
     Verification *q;
     Options options;
     std::shared_ptr<VerificationDelegate> delegate;
     QPointer<Window> window;
     std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
-    QElapsedTimer clock;
-    std::optional<Step> step;
+    Step step = Step::Registration;
     bool running = false;
+    bool deferring = false; // start() is under way, or its signals are yet to come
+    std::vector<std::function<void()>> deferred;
     QMetaObject::Connection progress; // TransferProgress, while running
 };
 
@@ -107,26 +89,62 @@ void VerificationDelegate::authenticatorDidSucceed()
 {
     VerificationPrivate *d = owner;
     d->finished();
-    emit d->q->succeeded();
+    d->post([q = d->q] { emit q->succeeded(); });
 }
 
 void VerificationDelegate::authenticatorDidFail(const Error &error)
 {
     VerificationPrivate *d = owner;
     d->finished();
-    emit d->q->failed(error);
+    d->post([q = d->q, error] { emit q->failed(error); });
 }
 
 void VerificationDelegate::authenticatorDidCancel()
 {
     VerificationPrivate *d = owner;
     d->finished();
-    emit d->q->cancelled();
+    d->post([q = d->q] { emit q->cancelled(); });
+}
+
+void VerificationDelegate::authenticatorDidRecord(const Event &event)
+{
+    VerificationPrivate *d = owner;
+    if (event.kind() == Event::Kind::Started || event.kind() == Event::Kind::StepEntered) {
+        d->step = event.step();
+        d->post([q = d->q, event] { emit q->stepChanged(event.step(), event.elapsedMs()); });
+    }
+    d->post([q = d->q, event] { emit q->event(event); });
 }
 
 void VerificationPrivate::refuse(Error::Code code, const QString &why)
 {
-    emit q->failed(Error(CustomError(why), code));
+    post([q = q, error = Error(CustomError(why), code)] { emit q->failed(error); });
+}
+
+void VerificationPrivate::post(std::function<void()> emission)
+{
+    if (deferring)
+        deferred.push_back(std::move(emission));
+    else
+        emission();
+}
+
+void VerificationPrivate::beginStart()
+{
+    deferring = true;
+    QMetaObject::invokeMethod(q, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+void VerificationPrivate::flush()
+{
+    // An emission may start the next run (whose own signals then wait for its start to return):
+    // each is taken off the list before it runs.
+    while (!deferred.empty()) {
+        const std::function<void()> emission = std::move(deferred.front());
+        deferred.erase(deferred.begin());
+        emission();
+    }
+    deferring = false;
 }
 
 bool VerificationPrivate::begin(QWidget *host)
@@ -151,19 +169,18 @@ bool VerificationPrivate::begin(QWidget *host)
         return false;
     }
     running = true;
-    step.reset();
-    clock.start();
+    post([q = q] { emit q->runningChanged(true); });
     window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
     if (window) {
-        QObject::connect(window, &Window::restacked, q, [this] { restacked(); });
         // The host deleted its window, and the run's screens with it: the run is over, and the
         // host hears so, as after cancel().
         QObject::connect(window, &QObject::destroyed, q, [this] {
             if (!running)
                 return;
             RunState::end(); // its tokens and configuration go with it
+            RunEvents::finish(Event::Kind::Cancelled);
             finished();
-            emit q->cancelled();
+            post([q = q] { emit q->cancelled(); });
         });
     }
     progress = QObject::connect(&TransferProgress::sharedInstance(), &TransferProgress::changed, q, [this] {
@@ -171,33 +188,15 @@ bool VerificationPrivate::begin(QWidget *host)
         if (running && transfer.isActive())
             emit q->progress(transfer.step(), transfer.sent(), transfer.total());
     });
-    AuthenticatorListener::sharedInstance().stepObserver = [this](Step next) {
-        if (step != next) {
-            step = next;
-            emit q->stepChanged(next, clock.elapsed());
-        }
-    };
-    restacked();
     return true;
-}
-
-void VerificationPrivate::restacked()
-{
-    if (!running || !window)
-        return;
-    const std::optional<Step> next = stepOf(window->topViewController());
-    // Sending happens on the recording screen: it stays the step until another screen comes.
-    if (!next || next == step || (next == Step::Recording && step == Step::Sending))
-        return;
-    step = next;
-    emit q->stepChanged(*next, clock.elapsed());
 }
 
 void VerificationPrivate::finished()
 {
+    if (running)
+        post([q = q] { emit q->runningChanged(false); });
     running = false;
     delegate.reset();
-    AuthenticatorListener::sharedInstance().stepObserver = nullptr;
     QObject::disconnect(progress);
     if (window)
         QObject::disconnect(window, nullptr, q, nullptr);
@@ -218,6 +217,8 @@ Verification::~Verification()
 {
     if (!d->running)
         return;
+    // Nothing is signalled from here on.
+    d->deferring = true;
     // Nothing of this object is told any more. The run ends first: its screens close, and what
     // they still have in flight goes with them. Only once the last of them is deleted are the
     // run's settings (the pins and authorities set in code) let go (presentRun()): until then
@@ -245,6 +246,7 @@ Verification::~Verification()
 
 bool Verification::start(QWidget *host)
 {
+    d->beginStart();
     if (!host) {
         d->refuse(Error::Code::Unknown, QStringLiteral("No host window to show the verification over."));
         return false;
@@ -254,6 +256,7 @@ bool Verification::start(QWidget *host)
 
 bool Verification::start(QWindow *host)
 {
+    d->beginStart();
     if (!host) {
         d->refuse(Error::Code::Unknown, QStringLiteral("No host window to show the verification over."));
         return false;
@@ -288,19 +291,27 @@ void Verification::cancel()
     ViewController *top = window ? window->topViewController() : nullptr;
     const std::shared_ptr<VerificationDelegate> delegate = d->delegate;
     if (!top) {
+        RunEvents::finish(Event::Kind::Cancelled);
         d->finished();
-        emit cancelled();
+        d->post([this] { emit cancelled(); });
         return;
     }
     dismissWholeStack(top, [delegate] {
-        if (delegate)
-            delegate->authenticatorDidCancel();
+        if (!delegate)
+            return;
+        RunEvents::finish(Event::Kind::Cancelled);
+        delegate->authenticatorDidCancel();
     });
 }
 
 bool Verification::isRunning() const
 {
     return d->running;
+}
+
+Step Verification::step() const
+{
+    return d->step;
 }
 
 } // namespace kelvo

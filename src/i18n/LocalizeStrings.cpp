@@ -77,6 +77,23 @@ const QString &cachedText(const QString &key)
 
 } // namespace
 
+namespace kelvo::LocalizeStrings {
+
+QString keyOf(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    const Languages language = LanguageManager::shared().currentLanguage();
+    QMutexLocker lock(&cacheMutex());
+    for (const auto &[key, value] : texts()) {
+        if (key.language == language && value == text)
+            return key.key;
+    }
+    return QString();
+}
+
+} // namespace kelvo::LocalizeStrings
+
 // Each value is looked up once per language, on its first use in that language (from any thread).
 #define KELVO_LOCALIZED_STRING(name, key)                                                                              \
     const QString &name()                                                                                              \

@@ -10,6 +10,10 @@
 // A run in English after one in Persian (or the other way round) reads its own language's texts.
 namespace kelvo::LocalizeStrings {
 
+// The message key whose text in the current language is `text`, among the texts looked up so far
+// (every text the SDK shows is); empty when `text` is none of them (a server's words, say).
+QString keyOf(const QString &text);
+
 namespace CommonStrings {
 const QString &retryAtempt();
 const QString &alertTitle();

@@ -51,8 +51,10 @@ public:
              error.cause() ? error.cause()->localizedDescription() : QString());
     }
     void authenticatorDidCancel() override { note(QStringLiteral("cancel"), QString()); }
+    void authenticatorDidRecord(const Event &event) override { events.append(event); }
 
     QList<Call> calls;
+    QList<Event> events;
     // Answers whether the SDK's screens are gone; set by the fixture.
     std::function<bool()> screensGone;
 

@@ -46,11 +46,16 @@ TEST_F(OneRunAtATime, ASecondStartIsRefusedAndTheFirstRunEndsOnItsOwn)
     EXPECT_FALSE(present(screen, host.get()));
     EXPECT_EQ(AppConfig::sharedInstance().serverPath(), firstServer);
 
-    // The Qt-shaped entry: failed() with its own code, at once.
+    // The Qt-shaped entry: failed() with its own code, from the event loop, never inside start().
     Verification verification(Options(QStringLiteral("http://127.0.0.1:1"), validUser()));
     QList<Error::Code> failed;
     QObject::connect(&verification, &Verification::failed, [&](const Error &error) { failed.append(error.code()); });
+    QSignalSpy anySignal(&verification, &Verification::runningChanged);
     EXPECT_FALSE(verification.start(host.get()));
+    EXPECT_TRUE(failed.isEmpty()) << "failed() inside start()";
+    EXPECT_TRUE(anySignal.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
+    spin(100ms);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(codeName(failed.first()), codeName(Error::Code::AlreadyRunning));
     EXPECT_FALSE(verification.isRunning());

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "FlowTestSupport.h"
 
+#include "api/network/NetworkReachabilityManager.h"
 #include "flow/liveness/LivenessInteractor.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/DialogView.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QTest>
 
 #include <algorithm>
@@ -252,6 +254,192 @@ TEST_F(WholeFlow, TheCloseButtonOfEachScreenEndsWithOneCancel)
         ASSERT_TRUE(click(QStringLiteral("closeBtn")));
         waitForExit();
         expectOneExit(QStringLiteral("cancel"));
+    }
+}
+
+// What a host learns of a run as events: one row per way a run goes, each with the events it
+// gives in order (steps, verdicts, alerts by key, transfers, outcome). Every run's events share
+// one run id of their own, which never reaches the server, and start with Started and end with
+// the outcome.
+TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
+{
+    using Kind = Event::Kind;
+    const auto stepName = [](Step step) {
+        return QString::fromLatin1(QMetaEnum::fromType<Step>().valueToKey(int(step)));
+    };
+    // An event as the rows write it: its kind and the fields that tell one run from another.
+    const auto describe = [&](const Event &event) {
+        QString text = event.kindName();
+        switch (event.kind()) {
+        case Kind::Started:
+        case Kind::StepEntered:
+        case Kind::TransferEnded:
+            return text + QLatin1Char(' ') + stepName(event.step());
+        case Kind::AlertShown:
+            return text + QLatin1Char(' ') + event.alertKey();
+        case Kind::LivenessPassed:
+            return text + QLatin1Char(' ') + QString::number(event.attempt());
+        case Kind::LivenessRefused:
+            return text + QStringLiteral(" %1 %2 %3").arg(event.attempt()).arg(event.refusalCode()).arg(codeName(event.errorCode()));
+        case Kind::Failed:
+            return text + QLatin1Char(' ') + codeName(event.errorCode());
+        default:
+            return text;
+        }
+    };
+    const int attempts = LivenessInteractor::maximumAttempts;
+    // A clip the server refuses, and the refusal's dialog answered: back on the recorder.
+    const auto refusedClip = [&] {
+        ASSERT_TRUE(record());
+        ASSERT_TRUE(tapDialogOn(QStringLiteral("LivenessVC")));
+        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderVC"); }));
+    };
+    const auto passedClipToSuccess = [&] {
+        ASSERT_TRUE(record());
+        ASSERT_TRUE(tapDialogOn(QStringLiteral("LivenessVC")));
+        ASSERT_TRUE(tapDialogOn(QStringLiteral("IdentifyVC")));
+    };
+    // Up to the recorder. A screen that films chooses its camera while it is made, before it shows.
+    const QStringList toTheGuide{"Started Registration", "StepEntered Signature", "CameraChosen", "StepEntered Photo",
+                                 "StepEntered Signature", "TransferEnded Signature", "StepEntered Guide"};
+    const QStringList toTheRecorder = toTheGuide + QStringList{"CameraChosen", "StepEntered Recording", "ReadyToRecord"};
+    const QStringList sentAndChecked{"StepEntered Sending", "TransferEnded Sending", "StepEntered LivenessCheck"};
+    // A refusal's dialog shows the server's words (no key): its button's key names it.
+    const QStringList refusal = {"LivenessRefused %1 400 LivenessRefused", "AlertShown RETRY_AGAIN",
+                                 "StepEntered Recording", "ReadyToRecord"};
+    const QStringList success{"LivenessPassed %1", "AlertShown VIDEO_WAS_CONFIRMED", "StepEntered Identification",
+                              "AlertShown SUCCESSFUL_AUTHENTICATION", "Succeeded"};
+    const auto numbered = [](QStringList lines, int attempt) {
+        for (QString &line : lines)
+            line = line.contains(QLatin1String("%1")) ? line.arg(attempt) : line;
+        return lines;
+    };
+
+    struct Row {
+        const char *name;
+        bool throughVerification; // else the delegate entry
+        std::function<void()> setUp;
+        std::function<void()> run;
+        QStringList expected;
+    };
+    QStringList refusedThenPassed = toTheRecorder + sentAndChecked + numbered(refusal, 1) + sentAndChecked
+                                    + numbered(success, 2);
+    QStringList givenUp = toTheRecorder;
+    for (int attempt = 1; attempt < attempts; ++attempt)
+        givenUp += sentAndChecked + numbered(refusal, attempt);
+    givenUp += sentAndChecked
+               + QStringList{QStringLiteral("LivenessRefused %1 400 LivenessRefused").arg(attempts),
+                             QStringLiteral("Failed LivenessRefused")};
+    const Row rows[] = {
+        {"success", true, [] {}, [&] { ASSERT_TRUE(reachRecorder()); passedClipToSuccess(); },
+         toTheRecorder + sentAndChecked + numbered(success, 1)},
+        {"a refused clip, then one that passes", false,
+         [&] { server().settings().scenarios.livenessFailures = 1; },
+         [&] {
+             ASSERT_TRUE(reachRecorder());
+             refusedClip();
+             passedClipToSuccess();
+         },
+         refusedThenPassed},
+        {"every clip refused: the run gives up", true,
+         [&] { server().settings().scenarios.livenessFailures = attempts; },
+         [&] {
+             ASSERT_TRUE(reachRecorder());
+             for (int attempt = 1; attempt < attempts; ++attempt)
+                 refusedClip();
+             ASSERT_TRUE(record());
+         },
+         givenUp},
+        {"the person leaves the guide", true, [] {},
+         [&] {
+             ASSERT_TRUE(reachGuide());
+             ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+         },
+         toTheGuide + QStringList{"Cancelled"}},
+        {"offline: the network alert's retry", false, [] { NetworkReachabilityManager::simulateReachable(false); },
+         [&] { ASSERT_TRUE(click(QStringLiteral("retryBtn"), 15s)); },
+         {"Started Registration", "AlertShown NETWORK_CONNECTION_ERROR", "Failed NoNetwork"}},
+    };
+
+    QList<QUuid> runIds;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LivenessInteractor::retryAttempt = 0;
+        server().settings().scenarios.livenessFailures = 0;
+        NetworkReachabilityManager::simulateReachable(std::nullopt);
+        server().clearLogs();
+        delegate->calls.clear();
+        delegate->events.clear();
+        QList<Event> events;
+        QList<Step> steps;
+        if (row.throughVerification) {
+            verification = std::make_unique<Verification>(Options(server().baseUrl(), validUser()));
+            QObject::connect(verification.get(), &Verification::event, [&](const Event &event) { events.append(event); });
+            QObject::connect(verification.get(), &Verification::stepChanged, [&](Step step) { steps.append(step); });
+        } else {
+            verification.reset();
+        }
+        row.setUp();
+        if (!row.throughVerification && QByteArray(row.name).startsWith("offline"))
+            start(); // the network alert comes instead of the signature screen
+        row.run();
+        if (row.throughVerification) {
+            ASSERT_TRUE(waitUntil([&] { return !verification->isRunning(); }, 30s));
+            spin(1500ms);
+        } else {
+            waitForExit();
+            events = delegate->events;
+        }
+
+        QStringList seen;
+        for (const Event &event : events)
+            seen.append(describe(event));
+        EXPECT_EQ(seen, row.expected) << seen.join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(events.isEmpty());
+
+        const QUuid runId = events.first().runId();
+        EXPECT_FALSE(runId.isNull());
+        EXPECT_FALSE(runIds.contains(runId)) << "a run id used twice";
+        runIds.append(runId);
+        qint64 last = 0;
+        for (const Event &event : events) {
+            SCOPED_TRACE(describe(event).toStdString());
+            EXPECT_EQ(event.runId(), runId);
+            EXPECT_GE(event.elapsedMs(), last);
+            last = event.elapsedMs();
+            switch (event.kind()) {
+            case Kind::CameraChosen:
+                EXPECT_FALSE(event.cameraId().isEmpty());
+                EXPECT_FALSE(event.cameraName().isEmpty());
+                break;
+            case Kind::ReadyToRecord:
+                EXPECT_GE(event.secondsToReady(), 0.0);
+                EXPECT_LT(event.secondsToReady(), 30.0);
+                EXPECT_TRUE(event.hintKey().startsWith(QLatin1String("FACE_GUIDE_"))) << event.hintKey().toStdString();
+                break;
+            case Kind::TransferEnded:
+                EXPECT_GT(event.bytesSent(), 1000);
+                break;
+            default:
+                break;
+            }
+        }
+        // The run id stays on this device.
+        for (const devserver::RequestRecord &request : server().requests()) {
+            QByteArray all = request.query + request.body + request.path.toUtf8();
+            for (const auto &header : request.headers)
+                all += header.first + header.second;
+            EXPECT_FALSE(all.contains(runId.toByteArray(QUuid::WithoutBraces))) << request.path.toStdString();
+        }
+        // The Verification's steps are the events' steps.
+        if (row.throughVerification) {
+            QList<Step> eventSteps;
+            for (const Event &event : events) {
+                if (event.kind() == Kind::Started || event.kind() == Kind::StepEntered)
+                    eventSteps.append(event.step());
+            }
+            EXPECT_EQ(steps, eventSteps);
+        }
     }
 }
 

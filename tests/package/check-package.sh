@@ -22,7 +22,7 @@ grep -q '^KELVO_VIRTUAL_CAMERA:BOOL=OFF$' "$sdk/CMakeCache.txt" || {
   echo "a build that does not ask for it has the virtual camera" >&2
   exit 1
 }
-cmake --build "$sdk" --target kelvo >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
+cmake --build "$sdk" --target kelvo kelvo_qml kelvo_qmlplugin >"$work/sdk.log" 2>&1 || { cat "$work/sdk.log"; exit 1; }
 cmake --install "$sdk" --prefix "$prefix" >/dev/null
 
 # Only the public headers are installed.
@@ -54,6 +54,10 @@ echo "installed library: licence Apache-2.0, encoder $encoder"
 lib=$(find "$prefix" -name 'libkelvo.so' | head -n 1)
 leaked=()
 for name in $(nm -DC --defined-only "$lib" | grep -o 'kelvo::[A-Za-z_][A-Za-z0-9_]*' | sort -u); do
+  # kelvo::staticMetaObject: the namespace's meta-object, which Q_NAMESPACE_EXPORT declares in Step.h.
+  if [ "$name" = kelvo::staticMetaObject ]; then
+    grep -qw Q_NAMESPACE_EXPORT "$prefix"/include/kelvo/Step.h && continue
+  fi
   grep -qw -- "${name#kelvo::}" "$prefix"/include/kelvo/*.h || leaked+=("$name")
 done
 if ((${#leaked[@]})); then

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "api/network/TransferProgress.h"
 
+#include "api/RunEvents.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -54,6 +56,11 @@ void TransferProgress::end()
     if (!m_active)
         return;
     m_active = false;
+    EventFields ended;
+    ended.kind = Event::Kind::TransferEnded;
+    ended.step = m_step;
+    ended.bytesSent = m_sent;
+    RunEvents::record(ended);
     emit changed();
 }
 

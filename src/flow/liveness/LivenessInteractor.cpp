@@ -3,6 +3,7 @@
 
 #include "api/AppConfig.h"
 #include "api/Error.h"
+#include "api/RunEvents.h"
 #include "api/RunState.h"
 #include "api/services/LivenessService.h"
 #include "i18n/LocalizeStrings.h"
@@ -39,6 +40,10 @@ void LivenessInteractor::check()
             if (!self)
                 return;
             if (response && response->status == 200) {
+                EventFields passed;
+                passed.kind = Event::Kind::LivenessPassed;
+                passed.attempt = retryAttempt + 1;
+                RunEvents::record(passed);
                 if (const auto presenter = self->m_presenter.lock())
                     presenter->checkIdentify();
                 return;
@@ -57,6 +62,12 @@ void LivenessInteractor::check()
 void LivenessInteractor::checkRetryAttempt(const Error &error)
 {
     ++retryAttempt;
+    EventFields refused;
+    refused.kind = Event::Kind::LivenessRefused;
+    refused.attempt = retryAttempt;
+    refused.refusalCode = error.httpStatus();
+    refused.errorCode = error.code();
+    RunEvents::record(refused);
     const auto presenter = m_presenter.lock();
     if (!presenter)
         return;

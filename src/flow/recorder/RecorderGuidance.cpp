@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "flow/recorder/RecorderGuidance.h"
 
+#include "api/RunEvents.h"
 #include "capture/FaceGuidanceAnalyser.h"
 #include "capture/VideoRecorder.h"
 #include "core/Log.h"
 #include "flow/recorder/FaceGuideOverlay.h"
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -81,6 +84,7 @@ void RecorderGuidance::start(VideoRecorder *recorder)
                       preview && preview->isVideoMirrored());
     m_noFrames.start();
     m_unlock.start();
+    beginWait();
 }
 
 bool RecorderGuidance::startAllowed() const
@@ -106,6 +110,8 @@ void RecorderGuidance::attemptEnded()
 {
     if (!m_unlocked && !m_recording)
         m_unlock.start();
+    if (!m_recording)
+        beginWait();
 }
 
 void RecorderGuidance::setGeometry(const QRect &preview, const QRect &shown, const QList<QRect> &keepClear)
@@ -140,8 +146,37 @@ void RecorderGuidance::setReason(bool &reason, bool value)
 {
     const bool before = startAllowed();
     reason = value;
-    if (startAllowed() != before)
-        emit startAllowedChanged(startAllowed());
+    if (startAllowed() == before)
+        return;
+    if (startAllowed())
+        endWait();
+    emit startAllowedChanged(startAllowed());
+}
+
+void RecorderGuidance::beginWait()
+{
+    // Only a start the guidance holds back is waited for.
+    m_waiting = m_settings.mode == CaptureGuidanceMode::on && !m_degraded;
+    m_waitClock.start();
+    m_hintClock.start();
+    m_hintMs.fill(0);
+    if (startAllowed())
+        endWait();
+}
+
+void RecorderGuidance::endWait()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    const FaceHint shown = hint();
+    m_hintMs[std::size_t(shown)] += m_hintClock.restart();
+    const auto longest = std::max_element(m_hintMs.begin(), m_hintMs.end());
+    EventFields ready;
+    ready.kind = Event::Kind::ReadyToRecord;
+    ready.secondsToReady = m_waitClock.elapsed() / 1000.0;
+    ready.hintKey = faceHintKey(FaceHint(longest - m_hintMs.begin()));
+    RunEvents::record(ready);
 }
 
 void RecorderGuidance::show(FaceHint hint)
@@ -149,6 +184,8 @@ void RecorderGuidance::show(FaceHint hint)
     if (!m_overlay || (m_shownOnce && m_overlay->hint() == hint))
         return;
     m_shownOnce = true;
+    if (m_waiting)
+        m_hintMs[std::size_t(m_overlay->hint())] += m_hintClock.restart();
     m_overlay->setHint(hint);
     emit hintShown(hint);
 }

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
+
 namespace kelvo {
 
 class FaceGuidanceAnalyser;
@@ -65,6 +67,11 @@ private:
     void setReason(bool &reason, bool value);
     void show(FaceHint hint);
     void updateVisibleArea();
+    // A wait for the start begins (the camera starts, an attempt ends): its time and the time
+    // each hint shows count from now.
+    void beginWait();
+    // The start may be pressed: the wait's length and its longest hint are recorded, once.
+    void endWait();
 
     FaceGuidanceSettings m_settings;
     QPointer<FaceGuideOverlay> m_overlay;
@@ -82,6 +89,11 @@ private:
     bool m_shownOnce = false;
     qint64 m_lostSince = -1;
     FaceHint m_latest = FaceHint::noFace;
+    // The wait for the start, while one runs: how long, and how long each hint showed in it.
+    bool m_waiting = false;
+    QElapsedTimer m_waitClock;
+    QElapsedTimer m_hintClock;
+    std::array<qint64, std::size_t(FaceHint::faceLost) + 1> m_hintMs{};
 };
 
 } // namespace kelvo

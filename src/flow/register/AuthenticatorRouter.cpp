@@ -8,6 +8,7 @@
 #include "core/MainQueue.h"
 #include "core/Settings.h"
 #include "flow/Module.h"
+#include "flow/RunSteps.h"
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorPresenter.h"
 #include "flow/register/AuthenticatorVC.h"
@@ -107,7 +108,10 @@ PresentRefusal presentRun(ViewController *screen, QWidget *host)
         AppConfig::sharedInstance().setServerPath(first->serverPath);
         RunState::showing(first);
     }
+    const bool runStarts = qobject_cast<AuthenticatorVC *>(screen) != nullptr;
     root->present(screen, true);
+    if (runStarts)
+        flow::recordRunEvents(attached);
     return PresentRefusal::none;
 }
 

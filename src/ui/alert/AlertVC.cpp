@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/alert/AlertVC.h"
 
+#include "ui/alert/AlertEvents.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/ImageView.h"
@@ -63,6 +64,8 @@ void AlertVC::awakeFromNib()
 void AlertVC::viewDidLoad()
 {
     MainVC::viewDidLoad();
+    recordAlertShown({message.value_or(QString()), caption.value_or(QString()),
+                      actions.isEmpty() ? QString() : actions.first().title.value_or(QString())});
     if (!stackVw)
         return;
     for (const AlertAction &action : std::as_const(actions))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/alert/DialogView.h"
 
+#include "ui/alert/AlertEvents.h"
+
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
@@ -112,6 +114,7 @@ DialogView *DialogView::show(QWidget *view, const std::optional<QIcon> &icon, co
     if (!view)
         return nullptr;
     auto *dialog = new DialogView(text, subtitle, icon, actionName, std::move(handler));
+    recordAlertShown({text, subtitle.value_or(QString()), actionName.value_or(QString())});
     setTag(dialog, tag);
     pin(dialog, view, PinPlacement::Edges);
     dialog->QWidget::show();

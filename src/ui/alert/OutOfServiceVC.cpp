@@ -3,6 +3,7 @@
 
 #include "api/Error.h"
 #include "i18n/LocalizeStrings.h"
+#include "ui/alert/AlertEvents.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/base/UiStartup.h"
 #include "ui/controls/Labels.h"
@@ -21,6 +22,7 @@ constexpr double defaultTitleSize = 14;
 OutOfServiceVC::OutOfServiceVC(const QString &title, const QString &text) : caption(title), message(text)
 {
     startUi();
+    recordAlertShown({text, title});
     // Laid over the screen that presents it, which stays in view behind the dimmed backdrop.
     setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
 }

@@ -3,6 +3,7 @@
 
 #include <kelvo/AuthenticatorDelegate.h>
 #include <kelvo/Error.h>
+#include <kelvo/Event.h>
 #include <kelvo/Step.h>
 
 #include <functional>
@@ -19,16 +20,12 @@ public:
 
     std::weak_ptr<AuthenticatorDelegate> delegate;
 
-    // Calls `call` with the delegate if there still is one; returns whether it did.
+    // Calls `call` with the delegate if there still is one; returns whether it did. The run's
+    // outcome that `call` reports is recorded first, as the run's last event (RunEvents::finish).
     bool withDelegate(const std::function<void(AuthenticatorDelegate &)> &call) const;
 
-    // Told of the steps a run takes that are no screen of their own (the recording's sending).
-    std::function<void(Step)> stepObserver;
-    void enter(Step step) const
-    {
-        if (stepObserver)
-            stepObserver(step);
-    }
+    // The steps a run takes that are no screen of their own (the recording's sending).
+    void enter(Step step) const;
 
     // The camera failure (Error::Code::CameraUnavailable) the person was shown in this run, until
     // a camera gave a recording or a photo after it: a run the person leaves meanwhile ended
