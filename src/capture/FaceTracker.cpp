@@ -77,37 +77,55 @@ bool FaceTracker::changed(const QImage &image)
     return double(difference) / double(small.width() * small.height()) > changeLimit;
 }
 
+std::optional<QList<FaceTracker::Face>> FaceTracker::follow(const QImage &image, QString *error) const
+{
+    const double shortSide = std::min(image.width(), image.height());
+    QList<Face> followed;
+    for (const Face &face : m_faces) {
+        const double width = face.box.width() * image.width() / shortSide; // a fraction of the short side
+        FaceSearch::Options local = m_search;
+        // A face once found is followed down to the far look's smallest size.
+        local.minFace = std::max(farFace, width / sizeChange);
+        local.maxFace = width * sizeChange;
+        local.region = QRectF(face.box.center() - QPointF(face.box.width(), face.box.height()) * regionFactor / 2,
+                              face.box.size() * regionFactor);
+        local.turn = face.turn;
+        local.turnedRetries = false;
+        const std::optional<QList<QRectF>> found = FaceSearch::find(image, local, error);
+        if (!found)
+            return std::nullopt;
+        // Lost, joined by another, or the same face as another one's: the whole image says which.
+        const auto sameFace = [&](const Face &other) { return other.box.contains(found->value(0).center()); };
+        if (found->size() != 1 || std::any_of(followed.cbegin(), followed.cend(), sameFace))
+            return QList<Face>();
+        followed.append({found->first(), face.turn, face.far});
+    }
+    return followed;
+}
+
+namespace {
+
+QList<QRectF> boxesOf(const QList<FaceTracker::Face> &faces)
+{
+    QList<QRectF> boxes;
+    for (const FaceTracker::Face &face : faces)
+        boxes.append(face.box);
+    return boxes;
+}
+
+} // namespace
+
 std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *error)
 {
     if (!m_faces.isEmpty() && m_localSearches + 1 < m_wholeSearchEvery && !image.isNull()) {
-        const double shortSide = std::min(image.width(), image.height());
-        QList<Face> followed;
-        QList<QRectF> boxes;
-        for (const Face &face : std::as_const(m_faces)) {
-            const double width = face.box.width() * image.width() / shortSide; // a fraction of the short side
-            FaceSearch::Options local = m_search;
-            // A face once found is followed down to the far look's smallest size.
-            local.minFace = std::max(farFace, width / sizeChange);
-            local.maxFace = width * sizeChange;
-            local.region = QRectF(face.box.center() - QPointF(face.box.width(), face.box.height()) * regionFactor / 2,
-                                  face.box.size() * regionFactor);
-            local.turn = face.turn;
-            local.turnedRetries = false;
-            const std::optional<QList<QRectF>> found = FaceSearch::find(image, local, error);
-            if (!found)
-                return found;
-            // Lost, joined by another, or the same face as another one's: the whole image says which.
-            const auto sameFace = [&](const QRectF &box) { return box.contains(found->value(0).center()); };
-            if (found->size() != 1 || std::any_of(boxes.cbegin(), boxes.cend(), sameFace))
-                break;
-            followed.append({found->first(), face.turn, face.far});
-            boxes.append(found->first());
-        }
-        if (followed.size() == m_faces.size()) {
+        const std::optional<QList<Face>> followed = follow(image, error);
+        if (!followed)
+            return std::nullopt;
+        if (followed->size() == m_faces.size()) {
             ++m_localSearches;
             m_lastWhole = false;
-            m_faces = followed;
-            return boxes;
+            m_faces = *followed;
+            return boxesOf(m_faces);
         }
     }
     m_localSearches = 0;
@@ -135,6 +153,21 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
     const std::optional<QList<QRectF>> faces = FaceSearch::find(image, whole, error);
     if (!faces)
         return faces;
+    // One face followed, and the whole search finds one face elsewhere instead: most likely the
+    // whole search missed the face and took a face-like patch for it (a picture on the wall, a
+    // pattern). The face is looked for where it was; when it is still there, it stays the face.
+    // A person who really left is no longer found there, and the new face is taken.
+    if (m_faces.size() == 1 && faces->size() == 1 && !image.isNull()
+        && !m_faces.first().box.contains(faces->first().center()) && !faces->first().contains(m_faces.first().box.center())) {
+        const std::optional<QList<Face>> followed = follow(image, error);
+        if (!followed)
+            return std::nullopt;
+        if (followed->size() == 1) {
+            m_faces = *followed;
+            m_lastLooked = thumbnail(image);
+            return boxesOf(m_faces);
+        }
+    }
     if (!faces->isEmpty() && m_faces.isEmpty())
         m_lastFoundLook = lookIndex;
     m_faces.clear();

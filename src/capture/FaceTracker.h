@@ -37,12 +37,16 @@ public:
     // Whether the last search looked at the whole image.
     bool lastSearchWasWhole() const { return m_lastWhole; }
 
-private:
     struct Face {
         QRectF box;
         double turn = 0;
         bool far = false; // found by the look for far faces
     };
+
+private:
+    // The known faces looked for around themselves in `image`: all of them, or none when any is
+    // lost or doubled (nothing when the search cannot run).
+    std::optional<QList<Face>> follow(const QImage &image, QString *error) const;
 
     // Whether `image` differs from the one last searched whole enough to be searched again.
     bool changed(const QImage &image);
