@@ -12,6 +12,7 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <mutex>
 
 namespace kelvo {
 
@@ -76,8 +77,19 @@ bool CaptureDevice::isGreyscaleOnly(const QCameraDevice &camera)
 QString CaptureDevice::cameraChoice(CameraRole role)
 {
     const QString fromEnvironment = qEnvironmentVariable(cameraChoiceVariable).trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
+    if (!fromEnvironment.isEmpty()) {
+        if (Settings::fileMayDecideTrust())
+            return fromEnvironment;
+        // As the settings file's choice: the camera that films the face decides what the server
+        // judges, and a loopback device named from outside the host's code would film whatever
+        // it is fed. Named once, then ignored.
+        static std::once_flag named;
+        std::call_once(named, [] {
+            consoleLine(QStringLiteral("%1 in the environment is ignored: this build takes the camera from the "
+                                       "host's code only (kelvo::Options)")
+                            .arg(QLatin1String(cameraChoiceVariable)));
+        });
+    }
     const QString face = Settings::value(QString::fromLatin1(cameraChoiceKey)).toString().trimmed();
     if (role == CameraRole::document) {
         const QString document = Settings::value(QString::fromLatin1(documentCameraChoiceKey)).toString().trimmed();

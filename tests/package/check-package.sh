@@ -81,31 +81,11 @@ cmake --build "$work/build"
 "$work/build/kelvo-package-host" --version
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# Asked for the virtual camera, the installed library films nothing: the person sees the
-# camera-unavailable alert (in Persian, as every run starts). The host runs in a process group
-# of its own, so that stopping it stops the server it started too.
-unavailable='دوربین در دسترس نیست'
-KELVO_CAMERA=virtual setsid "$work/build/kelvo-package-host" "$devserver" >"$work/virtual.log" 2>&1 &
-pid=$!
-for _ in $(seq 120); do
-  grep -q "$unavailable" "$work/virtual.log" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.5
-done
-kill -- -"$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
-if ! grep -q "$unavailable" "$work/virtual.log"; then
-  echo "KELVO_CAMERA=virtual did not give the camera alert:" >&2
-  sed 's/^/    /' "$work/virtual.log" >&2
-  exit 1
-fi
-echo "KELVO_CAMERA=virtual: $(grep -m1 "$unavailable" "$work/virtual.log")"
-
 # A whole verification on a real camera: the test camera, which Qt lists like a webcam. The host's
 # settings file (QSettings' names: organization "Kelvo", the program's name, under XDG_CONFIG_HOME)
-# has the trust settings planted in it: the library as it ships ignores them (it films the test
-# camera, not the virtual one the file names) and says so on the console, which the host silences
-# and QT_LOGGING_RULES opens again.
+# has the trust settings planted in it, and the environment asks for the virtual camera: the
+# library as it ships ignores both (it has no virtual camera, and films the test camera) and says
+# so on the console, which the host silences and QT_LOGGING_RULES opens again.
 config=$work/config
 mkdir -p "$config/Kelvo"
 cat >"$config/Kelvo/kelvo-package-host.ini" <<'INI'
@@ -119,7 +99,7 @@ KelvoTrustedCertificates=/nonexistent/authority.pem
 KelvoPinnedPublicKeys=cHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHA=
 faceDetectorCascadePath=/nonexistent/cascade.xml
 INI
-XDG_CONFIG_HOME=$config QT_LOGGING_RULES=kelvo.info=true \
+KELVO_CAMERA=virtual XDG_CONFIG_HOME=$config QT_LOGGING_RULES=kelvo.info=true \
   GST_PLUGIN_PATH=$camera GST_REGISTRY=$camera/registry.bin GST_REGISTRY_FORK=no \
   "$work/build/kelvo-package-host" "$devserver" >"$work/planted.log" 2>&1 || {
   tail -n 40 "$work/planted.log" >&2
@@ -132,3 +112,8 @@ grep -q "KelvoCamera in .*kelvo-package-host.ini is ignored" "$work/planted.log"
   exit 1
 }
 grep -m1 "KelvoCamera in .* is ignored" "$work/planted.log"
+grep -m1 "KELVO_CAMERA in the environment is ignored" "$work/planted.log" || {
+  echo "the environment's KELVO_CAMERA was not named as ignored:" >&2
+  grep -i 'camera\|ignored' "$work/planted.log" >&2
+  exit 1
+}

@@ -103,6 +103,21 @@ TEST_F(ShippingSettings, PlantedTrustKeysAreIgnoredAndNamedOnce)
     }
 }
 
+// The camera's environment variable is no way around the host's code either: ignored, named once.
+TEST_F(ShippingSettings, TheCameraFromTheEnvironmentIsIgnoredAndNamedOnce)
+{
+    test::ConsoleCapture console;
+    qputenv(CaptureDevice::cameraChoiceVariable, "planted-loopback-camera");
+    EXPECT_EQ(CaptureDevice::cameraChoice(), QLatin1String("auto"));
+    EXPECT_EQ(CaptureDevice::cameraChoice(CameraRole::document), QLatin1String("auto"));
+    Settings::setHostValues({{QString::fromLatin1(CaptureDevice::cameraChoiceKey), QStringLiteral("host-camera")}});
+    EXPECT_EQ(CaptureDevice::cameraChoice(), QLatin1String("host-camera"));
+    qunsetenv(CaptureDevice::cameraChoiceVariable);
+    const QStringList named = console.lines().filter(QLatin1String("KELVO_CAMERA in the environment is ignored"));
+    EXPECT_EQ(named.size(), 1) << console.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(console.lines().join(u'\n').contains(QLatin1String("planted-loopback-camera")));
+}
+
 // Keys that decide nothing about trust still come from the file, and a file without the trust
 // keys gives no line.
 TEST_F(ShippingSettings, OtherKeysStillComeFromTheFile)
