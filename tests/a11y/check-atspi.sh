@@ -26,7 +26,9 @@ dbus-run-session -- env XDG_CONFIG_HOME="$config" bash -c '
   bus=$!
   trap "kill $bus 2>/dev/null" EXIT
   sleep 0.5
-  run=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24"
+  # An authority file of our own: xvfb-run then makes no temporary folder, whose removal at the
+  # end could fail (exit 5) and stand in for the program'"'"'s own exit code.
+  run=(xvfb-run --auto-servernum --auth-file="$XDG_CONFIG_HOME/Xauthority" --server-args="-screen 0 1280x1024x24"
        env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$demo" --headless --timeout 120)
   status=0
   "$python" "$walker" kelvo-demo 0 button,dialog,picture,announcement "${run[@]}" --mode compact || status=1
