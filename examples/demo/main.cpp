@@ -169,8 +169,11 @@ int main(int argc, char *argv[])
         // megabyte or more) by the thousand on several threads. glibc raises its threshold for
         // giving such blocks their own mapping each time one is freed, and from then on keeps
         // them in its arenas, where resident memory only grows from run to run. A fixed
-        // threshold gives every block of 256 KiB or more back to the system when it is freed.
+        // threshold gives every block of 256 KiB or more back to the system when it is freed,
+        // and two arenas (instead of one per thread that ever allocated, up to 16 here) leave
+        // fewer half-used ones behind.
         mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        mallopt(M_ARENA_MAX, 2);
 #endif
         // The clip folder is counted after each run: where the SDK puts it, under the runtime
         // directory (a private one of this run when the session has none).
