@@ -5,7 +5,7 @@
 # the tests. Each test runs once, under the strongest checks it can take: with the AddressSanitizer
 # stage on, that stage runs every test under AddressSanitizer + UndefinedBehaviorSanitizer, and the
 # plain build runs only those that need it (the demo, the installed package, the renderings, the screen reader's view, the capture
-# guidance on the recorder screen: test preset "shipping"); with it off, the plain build runs them all. A failing check does not stop the
+# guidance on the recorder screen, the verifications over a throttled link: test preset "shipping"); with it off, the plain build runs them all. A failing check does not stop the
 # later ones; the exit code is non-zero when any failed.
 #   KELVO_BUILD_DIR     build folder (default build; another one runs every test in it)
 #   KELVO_FUZZ_SECONDS  fuzzing time per target (default 20; 0 skips the fuzzers)
