@@ -14,7 +14,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace kelvo {

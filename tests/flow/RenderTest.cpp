@@ -87,6 +87,18 @@ protected:
             Settings::setValue(QString::fromLatin1(LanguageManager::runLanguageKey), QStringLiteral("en"));
     }
 
+    // Takes the language this child renders in (from its parent) and sets it; false when this
+    // process is no child of a rendering test.
+    bool takeRenderLanguage()
+    {
+        m_language = qEnvironmentVariable(renderLanguageVariable);
+        if (m_language.isEmpty())
+            return false;
+        LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
+        resolveMessages();
+        return true;
+    }
+
     void useTheme()
     {
         if (m_theme == QLatin1String("dark"))
@@ -135,11 +147,8 @@ protected:
 
 TEST_F(FlowRenderChild, RenderEveryScreen)
 {
-    m_language = qEnvironmentVariable(renderLanguageVariable);
-    if (m_language.isEmpty())
+    if (!takeRenderLanguage())
         GTEST_SKIP() << "run by FlowRenders";
-    LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
-    resolveMessages();
 
     for (const QString &theme : renderThemes()) {
         m_theme = theme;
@@ -250,11 +259,8 @@ protected:
 
 TEST_F(BrandRenderChild, RenderBrandedScreens)
 {
-    m_language = qEnvironmentVariable(renderLanguageVariable);
-    if (m_language.isEmpty())
+    if (!takeRenderLanguage())
         GTEST_SKIP() << "run by FlowRenders";
-    LanguageManager::shared().setLanguage(m_language == QLatin1String("fa") ? Languages::fa : Languages::en);
-    resolveMessages();
     for (const QString &theme : renderThemes()) {
         m_theme = theme;
         SCOPED_TRACE(theme.toStdString());
