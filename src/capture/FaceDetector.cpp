@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "capture/FaceDetector.h"
 
+#include "capture/face/FaceSearch.h"
+
 #include "core/MainQueue.h"
 #include "core/Settings.h"
 
@@ -84,14 +86,23 @@ struct FaceDetector::Classifier {
                 *error = QString::fromStdString(exception.what());
             return std::nullopt;
         }
+        // A flat patch is no face, however its equalised noise reads.
+        std::vector<bool> flat(found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            const cv::Rect rect = found[i] + cv::Point(region.x(), region.y());
+            flat[i] = FaceSearch::isFlat(gray, QRect(rect.x, rect.y, rect.width, rect.height));
+        }
         // The cascade also answers, weakly, for face-like patches beside a real face (a helmet, a
         // badge). A detection under half the confidence of the strongest one in the frame is taken
         // as such noise; two real faces score alike and are both kept.
-        const double strongest = weights.empty() ? 0.0 : *std::max_element(weights.begin(), weights.end());
+        double strongest = 0.0;
+        for (size_t i = 0; i < found.size() && i < weights.size(); ++i)
+            if (!flat[i])
+                strongest = std::max(strongest, weights[i]);
         const double weakestKept = strongest > 0 ? strongest * relativeConfidence : -HUGE_VAL;
         QList<QRectF> boxes;
         for (size_t i = 0; i < found.size(); ++i) {
-            if (i < weights.size() && weights[i] < weakestKept)
+            if (flat[i] || (i < weights.size() && weights[i] < weakestKept))
                 continue;
             const cv::Rect rect = found[i] + cv::Point(region.x(), region.y());
             boxes.append(QRectF(double(rect.x) / gray.width(), double(rect.y) / gray.height(),

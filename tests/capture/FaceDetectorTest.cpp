@@ -272,6 +272,35 @@ TEST(FaceSearch, FindsTiltedAndCoveredFacesAndNoFalseOnes)
     }
 }
 
+// A flat wall's noise, stretched by the equalisation, once read as a face now and then; a face in
+// very dim light is as faint, and still a face.
+TEST(FaceSearch, ARecordedPlainWallHoldsNoFaceAndAFaceInDimLightStillDoes)
+{
+    const auto dimmed = [](double light) {
+        QImage image = portrait().convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, int(255 * (1 - light))));
+        return image;
+    };
+    struct Case {
+        const char *name;
+        QImage image;
+        qsizetype faces;
+    };
+    const Case cases[] = {
+        {"a recorded plain wall", QImage(kelvo::test::testDataPath(QStringLiteral("plain-wall-frame.png"))), 0},
+        {"a face at 15 % light", dimmed(0.15), 1},
+        {"a face at 8 % light", dimmed(0.08), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.image.isNull());
+        EXPECT_EQ(FaceDetector::detectFaces(c.image).value_or(QList<QRectF>{{}, {}, {}}).size(), c.faces);
+        EXPECT_EQ(FaceSearch::find(FaceSearch::workingCopy(c.image, 300)).value_or(QList<QRectF>{{}, {}, {}}).size(),
+                  c.faces);
+    }
+}
+
 TEST(FaceSearch, AMissingCascadeOrAnEmptyImageIsAnError)
 {
     QString error;

@@ -142,6 +142,11 @@ std::optional<QList<QRectF>> FaceSearch::find(const QImage &image, const Options
             *error = QString::fromStdString(exception.what());
         return std::nullopt;
     }
+    // A flat patch is no face, however its equalised noise reads.
+    std::erase_if(hits, [&](const Hit &hit) {
+        return isFlat(gray, QRectF(hit.box.x + region.x(), hit.box.y + region.y(), hit.box.width, hit.box.height)
+                                .toAlignedRect());
+    });
     double strongest = 0;
     for (const Hit &hit : hits)
         strongest = std::max(strongest, hit.weight);
@@ -161,6 +166,18 @@ std::optional<QList<QRectF>> FaceSearch::find(const QImage &image, const Options
                             hit.box.width / gray.width(), hit.box.height / gray.height()));
     }
     return faces;
+}
+
+bool FaceSearch::isFlat(const QImage &gray, const QRect &box)
+{
+    const QRect inside = box & gray.rect();
+    if (inside.isEmpty() || gray.format() != QImage::Format_Grayscale8)
+        return false;
+    const cv::Mat view(gray.height(), gray.width(), CV_8UC1, const_cast<uchar *>(gray.constBits()),
+                       size_t(gray.bytesPerLine()));
+    cv::Scalar mean, spread;
+    cv::meanStdDev(view(cv::Rect(inside.x(), inside.y(), inside.width(), inside.height())), mean, spread);
+    return spread[0] < minimumContrast;
 }
 
 QImage FaceSearch::workingCopy(const QImage &frame, int shortSide)

@@ -58,6 +58,14 @@ public:
     // looked for: the guidance searches each preview frame's copy of 300 pixels, and the judge each
     // frame's copy of the same size.
     static QImage workingCopy(const QImage &frame, int shortSide);
+
+    // Whether the part `box` (pixels) of the grey image `gray` is too flat to be a face: its grey
+    // levels spread (standard deviation) less than `minimumContrast`. Equalising a plain wall
+    // stretches its sensor noise and compression blocks to full contrast, where the cascade now and
+    // then sees a face (about one recorded frame in a hundred, at a spread of 1-2); a real face
+    // spreads 8 or more down to 15 % light, and still 4.5 at 8 %.
+    static constexpr double minimumContrast = 3.0;
+    static bool isFlat(const QImage &gray, const QRect &box);
 };
 
 } // namespace kelvo
