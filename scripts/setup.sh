@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core openssl ccache xvfb xauth
+  # A network namespace with a shaped uplink for the slow-link test (ip, tc).
+  iproute2
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
   doxygen abigail-tools qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window
   # The QML example host's button and layout.

@@ -5,6 +5,7 @@
 #include "FlowTestSupport.h"
 #include "ThrottlingProxy.h"
 
+#include "api/network/NetworkReachabilityManager.h"
 #include "ui/alert/DialogView.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/controls/Labels.h"
@@ -99,7 +100,8 @@ std::string rowName(const ::testing::TestParamInfo<NetworkRow> &info)
     return info.param.name.toStdString();
 }
 
-class SlowNetwork : public FlowTest, public ::testing::WithParamInterface<NetworkRow> {
+// A whole verification through the proxy, with a scripted person.
+class NetworkRun : public FlowTest {
 protected:
     QWidget *topView() const
     {
@@ -158,59 +160,116 @@ protected:
         }
     }
 
+    // Runs `row` to its outcome, through a proxy listening on `proxyPort` (0: any free port).
+    void verify(const NetworkRow &row, quint16 proxyPort = 0)
+    {
+        // A short clip keeps each row to seconds of transfer.
+        devserver::ServerSettings &settings = server().settings();
+        settings.config[QStringLiteral("livenessRecordingTime")] = 1.0;
+        settings.config[QStringLiteral("recordingMode")] = row.mode;
+        // Reached through the proxy, the server hands out links under the proxy's address.
+        settings.allowedHosts = {QStringLiteral("127.0.0.1")};
+        qputenv("KELVO_CAMERA", "virtual");
+
+        ThrottlingProxy proxy(server().port(), row.shape, proxyPort);
+        ASSERT_TRUE(proxy.isListening());
+        QElapsedTimer clock;
+        clock.start();
+        const QPointer<ViewController> screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
+        ASSERT_TRUE(present(screen, host.get()));
+        // The person's touches are sent straight to the widgets, outside any event loop: only
+        // waitUntil() delivers the deletions they cause (the screens', once the run is over).
+        while (delegate->calls.isEmpty() && clock.elapsed() < row.budget.count()) {
+            if (const QString top = topScreenType(); !top.isEmpty())
+                step(top);
+            noteProgress();
+            waitUntil([this] { return !delegate->calls.isEmpty(); }, 100ms);
+        }
+        const qint64 took = clock.elapsed();
+        spin(500ms); // a second call would show now
+        qunsetenv("KELVO_CAMERA");
+        // The run's screens go with it, and the camera they hold: one left running outlives the test
+        // and paints into a gone application at the process's exit.
+        EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
+
+        ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
+        EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
+        EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
+        // The person saw how far the transfers had got: a stream moves frame by frame, as the
+        // server acknowledges them. (An upload's bytes count as sent once the kernel has taken
+        // them, and loopback's kernel takes a whole clip at once: ShapedUplink shows an upload's
+        // progress on a link whose kernel paces it.)
+        const bool streamed = row.mode != QLatin1String("video");
+        EXPECT_GE(progressShown.size(), streamed && row.alerts == 0 ? 3 : 1)
+            << QStringList(progressShown.values()).join(QStringLiteral(" / ")).toStdString();
+        const ThrottlingProxy::Tally tally = proxy.tally();
+        EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
+        std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
+                  << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
+                  << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
+    }
+
+    // The shares (percent) the sending panels showed, in any language's digits.
+    QList<int> sharesShown() const
+    {
+        QList<int> shares;
+        for (const QString &text : progressShown) {
+            int share = 0;
+            bool any = false;
+            for (const QChar c : text) {
+                if (c.digitValue() >= 0) {
+                    share = share * 10 + c.digitValue();
+                    any = true;
+                }
+            }
+            if (any)
+                shares.append(share);
+        }
+        std::sort(shares.begin(), shares.end());
+        return shares;
+    }
+
     QStringList alerts;
     QSet<QString> progressShown;
 };
 
+class SlowNetwork : public NetworkRun, public ::testing::WithParamInterface<NetworkRow> {};
+
 TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
 {
-    const NetworkRow &row = GetParam();
-    // A short clip keeps each row to seconds of transfer.
-    devserver::ServerSettings &settings = server().settings();
-    settings.config[QStringLiteral("livenessRecordingTime")] = 1.0;
-    settings.config[QStringLiteral("recordingMode")] = row.mode;
-    // Reached through the proxy, the server hands out links under the proxy's address.
-    settings.allowedHosts = {QStringLiteral("127.0.0.1")};
-    qputenv("KELVO_CAMERA", "virtual");
-
-    ThrottlingProxy proxy(server().port(), row.shape);
-    ASSERT_TRUE(proxy.isListening());
-    QElapsedTimer clock;
-    clock.start();
-    const QPointer<ViewController> screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
-    ASSERT_TRUE(present(screen, host.get()));
-    // The person's touches are sent straight to the widgets, outside any event loop: only
-    // waitUntil() delivers the deletions they cause (the screens', once the run is over).
-    while (delegate->calls.isEmpty() && clock.elapsed() < row.budget.count()) {
-        if (const QString top = topScreenType(); !top.isEmpty())
-            step(top);
-        noteProgress();
-        waitUntil([this] { return !delegate->calls.isEmpty(); }, 100ms);
-    }
-    const qint64 took = clock.elapsed();
-    spin(500ms); // a second call would show now
-    qunsetenv("KELVO_CAMERA");
-    // The run's screens go with it, and the camera they hold: one left running outlives the test
-    // and paints into a gone application at the process's exit.
-    EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
-
-    ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
-    EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
-    EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
-    // The person saw how far the transfers had got: a stream moves frame by frame, as the
-    // server acknowledges them. (Qt counts an upload's bytes as sent once the kernel has taken
-    // them, and the kernel takes a whole clip at once: an upload shows its end at once.)
-    const bool streamed = row.mode != QLatin1String("video");
-    EXPECT_GE(progressShown.size(), streamed && row.alerts == 0 ? 3 : 1)
-        << QStringList(progressShown.values()).join(QStringLiteral(" / ")).toStdString();
-    const ThrottlingProxy::Tally tally = proxy.tally();
-    EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
-    std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
-              << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
-              << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
+    verify(GetParam());
 }
 
+
 INSTANTIATE_TEST_SUITE_P(Rows, SlowNetwork, ::testing::ValuesIn(rows()), rowName);
+
+// The uplink shaped by the kernel, as a real slow uplink is: run by tests/flow/shaped-uplink.sh in
+// a network namespace of its own, where traffic to the proxy's port leaves through a 250 kbit/s
+// token bucket. The SDK's socket then fills and drains at the link's rate, and the clip's upload
+// shows its progress as the link carries it.
+class ShapedUplink : public NetworkRun {};
+
+TEST_F(ShapedUplink, TheClipUploadShowsItsProgressAsTheLinkCarriesIt)
+{
+    const quint16 port = qEnvironmentVariableIntValue("KELVO_SHAPED_UPLINK_PORT");
+    if (port == 0)
+        GTEST_SKIP() << "runs in a shaped network namespace: tests/flow/shaped-uplink.sh";
+    // The namespace has loopback alone, which no platform calls a network.
+    struct Reachable {
+        Reachable() { NetworkReachabilityManager::simulateReachable(true); }
+        ~Reachable() { NetworkReachabilityManager::simulateReachable(std::nullopt); }
+    } reachable;
+    NetworkRow row;
+    row.name = QStringLiteral("ShapedUplink_video");
+    row.mode = QStringLiteral("video");
+    row.shape.downBytesPerSecond = ThrottlingProxy::kbit(1000);
+    row.shape.delayMs = 150;
+    verify(row, port);
+    // Share after share while the clip went up, not its end at once.
+    const QList<int> shares = sharesShown();
+    EXPECT_GE(shares.size(), 4);
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](int share) { return share > 20 && share < 80; }));
+}
 
 } // namespace
 } // namespace kelvo::test

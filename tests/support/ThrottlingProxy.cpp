@@ -34,7 +34,7 @@ constexpr int tickMs = 5;
 
 class ThrottlingProxy::Worker {
 public:
-    Worker(quint16 serverPort, const Shape &shape);
+    Worker(quint16 serverPort, const Shape &shape, quint16 listenPort);
     ~Worker();
 
     // Runs `work` on the proxy's thread and waits for it.
@@ -99,7 +99,8 @@ private:
     Tally m_tally;
 };
 
-ThrottlingProxy::Worker::Worker(quint16 serverPort, const Shape &shape) : m_serverPort(serverPort)
+ThrottlingProxy::Worker::Worker(quint16 serverPort, const Shape &shape, quint16 listenPort)
+    : m_serverPort(serverPort)
 {
     m_shape = shape;
     m_armed = shape.fault != Shape::Fault::none;
@@ -108,10 +109,10 @@ ThrottlingProxy::Worker::Worker(quint16 serverPort, const Shape &shape) : m_serv
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
     m_clock.start();
-    run([this] {
+    run([this, listenPort] {
         m_server = new QTcpServer(m_context);
         QObject::connect(m_server, &QTcpServer::newConnection, m_context, [this] { accept(); });
-        if (m_server->listen(QHostAddress::LocalHost, 0)) {
+        if (m_server->listen(QHostAddress::LocalHost, listenPort)) {
             m_port = m_server->serverPort();
 #if defined(Q_OS_UNIX)
             // Loopback's segments are 64 KiB, and a sender's kernel grows its send buffer by the
@@ -332,8 +333,8 @@ bool ThrottlingProxy::Worker::strikes(Link &link, const QByteArray &bytes, const
     return true;
 }
 
-ThrottlingProxy::ThrottlingProxy(quint16 serverPort, const Shape &shape)
-    : m_worker(std::make_unique<Worker>(serverPort, shape))
+ThrottlingProxy::ThrottlingProxy(quint16 serverPort, const Shape &shape, quint16 listenPort)
+    : m_worker(std::make_unique<Worker>(serverPort, shape, listenPort))
 {
 }
 

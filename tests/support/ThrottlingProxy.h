@@ -48,8 +48,9 @@ public:
     // Kilobits per second (1000 bits) as bytes per second.
     static constexpr qint64 kbit(double kilobits) { return qint64(kilobits * 1000 / 8); }
 
-    // Listens on a free loopback port and forwards every connection to 127.0.0.1:`serverPort`.
-    ThrottlingProxy(quint16 serverPort, const Shape &shape);
+    // Listens on loopback (on `listenPort`, or a free port when 0) and forwards every connection
+    // to 127.0.0.1:`serverPort`.
+    ThrottlingProxy(quint16 serverPort, const Shape &shape, quint16 listenPort = 0);
     ~ThrottlingProxy();
     ThrottlingProxy(const ThrottlingProxy &) = delete;
     ThrottlingProxy &operator=(const ThrottlingProxy &) = delete;
