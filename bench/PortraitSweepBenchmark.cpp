@@ -3,6 +3,7 @@
 // distances, four tilts, two light levels, two offsets and a soft focus, each a picture the virtual
 // camera films with its own motion and noise. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/kelvo_sweep_bench [--seconds 8] [--demo build/examples/demo/kelvo-demo]
+//     [--only "distance 2"] [--trace]
 // Each row: the seconds from the camera's start to "ready" on screen (the hint shown after its
 // hold), the hint changes per 10 s after the first hint, the hint shown most and at the end, and,
 // with --demo, the demo's headless outcome with this camera and its number of liveness refusals.
@@ -155,7 +156,7 @@ struct Watched {
     QString last;
 };
 
-Watched watch(const QString &file, int seconds)
+Watched watch(const QString &file, int seconds, bool trace)
 {
     auto session = std::make_shared<CaptureSession>();
     session->setSessionPreset(SessionPreset::vga640x480);
@@ -175,6 +176,8 @@ Watched watch(const QString &file, int seconds)
             shownFor[shown] += now - shownSince;
         shown = faceHintKey(hint).mid(11);
         shownSince = now;
+        if (trace)
+            std::fprintf(stderr, "  %6.2f s %s\n", double(now) / 1000, qPrintable(shown));
         if (firstHintMs < 0)
             firstHintMs = now;
         else
@@ -240,7 +243,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("PROGRAM"));
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the pictures in this folder."),
                                         QStringLiteral("DIR"));
-    parser.addOptions({secondsOption, demoOption, keepOption});
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Only the scenes whose name holds TEXT."),
+                                        QStringLiteral("TEXT"));
+    const QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("Print each hint shown, with its time."));
+    parser.addOptions({secondsOption, demoOption, keepOption, onlyOption, traceOption});
     parser.addHelpOption();
     parser.process(app);
     if (!CaptureDevice::hasVirtualCamera()) {
@@ -258,11 +264,13 @@ int main(int argc, char **argv)
     std::printf("%-24s %-12s %9s %11s %-12s %-12s %s\n", "scene", "points to", "to ready", "changes/10s",
                 "hint mostly", "hint at end", parser.isSet(demoOption) ? "demo (liveness refusals)" : "");
     for (const Scene &scene : sweep()) {
+        if (parser.isSet(onlyOption) && !scene.name.contains(parser.value(onlyOption)))
+            continue;
         const QString file = QDir(folder).filePath(QString(scene.name).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]+")),
                                                                               QStringLiteral("_"))
                                                    + QStringLiteral(".png"));
         picture(scene, portrait).save(file);
-        const Watched seen = watch(file, parser.value(secondsOption).toInt());
+        const Watched seen = watch(file, parser.value(secondsOption).toInt(), parser.isSet(traceOption));
         QString outcome;
         if (parser.isSet(demoOption)) {
             int refusals = 0;

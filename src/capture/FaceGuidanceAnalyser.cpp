@@ -27,7 +27,11 @@ bool HintSmoother::add(FaceHint hint, qint64 timeUs)
         m_candidateCount = 0;
     }
     ++m_candidateCount;
-    if (timeUs - m_candidateSince < m_holdUs || m_candidateCount < m_holdAnalyses)
+    // A face far away is found in some frames only, and gaps of a few analyses are common: losing it
+    // while "move closer" shows takes three times the hold. A person who walks off from close by
+    // is still told at once.
+    const int factor = m_shown == FaceHint::moveCloser && hint == FaceHint::noFace ? farLossFactor : 1;
+    if (timeUs - m_candidateSince < m_holdUs * factor || m_candidateCount < m_holdAnalyses * factor)
         return false;
     m_shown = hint;
     m_candidateSince = -1;

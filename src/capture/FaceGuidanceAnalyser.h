@@ -27,6 +27,9 @@ public:
         : m_holdUs(qint64(holdMs) * 1000), m_holdAnalyses(std::max(1, holdAnalyses))
     {
     }
+    // How many times the hold losing a far face ("move closer", then no face) takes.
+    static constexpr int farLossFactor = 3;
+
     // Takes the newest analysis; true when the shown hint changed.
     bool add(FaceHint hint, qint64 timeUs);
     FaceHint shown() const { return m_shown; }

@@ -60,6 +60,11 @@ private:
     int m_emptyLooks = 0;
     // The look of the round that found the faces last.
     int m_lastFoundLook = 0;
+    // Whole searches still due with the look of a face just lost, before the round goes on.
+    int m_lostLookRepeats = 0;
+    // The one face lost last, and the whole searches since.
+    std::optional<QRectF> m_lostBox;
+    int m_sinceLost = 0;
     int m_skipped = 0;
     // A thumbnail of the image last searched whole, to tell whether a new one has changed.
     QImage m_lastLooked;

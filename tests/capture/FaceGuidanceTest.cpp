@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QSet>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,9 +97,13 @@ TEST(FaceGuidance, AFaceTooSmallForTheWholeSearchIsAskedToComeCloser)
         GTEST_SKIP() << "this build has no virtual camera";
     const QImage centred = VirtualCamera(QStringLiteral("scene:centred")).frame(cameraSize, 0);
     QImage far(centred.size(), QImage::Format_RGB32);
-    far.fill(centred.pixel(0, centred.height() / 2));
     {
+        // A plain wall behind: the picture's frame stands out against it as a picture's does.
         QPainter painter(&far);
+        QLinearGradient wall(0, 0, far.width(), far.height());
+        wall.setColorAt(0, QColor(205, 200, 188));
+        wall.setColorAt(1, QColor(150, 146, 140));
+        painter.fillRect(far.rect(), wall);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPointF face(centred.width() / 2.0, centred.height() / 3.0);
         painter.translate(face);
@@ -112,17 +117,30 @@ TEST(FaceGuidance, AFaceTooSmallForTheWholeSearchIsAskedToComeCloser)
     FaceGuidance guidance = recorderGuidance();
     int closer = 0;
     int none = 0;
-    // Five analyses a second for eight seconds, after the first round of looks: the cascade finds
-    // a face this small in some frames only, so the count is taken over enough of them to hold.
-    for (qint64 index = 0; index < 264; index += 6) {
+    HintSmoother shown(FaceGuidanceSettings{}.hintHoldMs, FaceGuidanceSettings{}.hintHoldAnalyses);
+    QMap<QString, int> shownFor; // analyses each hint was on screen
+    // Five analyses a second for 20 seconds, after the first round of looks: the cascade finds a
+    // face this small in some frames only, so the count is taken over enough of them to hold.
+    for (qint64 index = 0; index < 624; index += 6) {
         const auto result = guidance.analyse(previewFrame(camera, index));
         ASSERT_TRUE(result);
+        shown.add(result->hint, index * 1'000'000 / 30);
         if (index < 24)
             continue;
         closer += result->hint == FaceHint::moveCloser ? 1 : 0;
         none += result->hint == FaceHint::noFace ? 1 : 0;
+        ++shownFor[faceHintKey(shown.shown())];
     }
-    EXPECT_GE(closer, 5) << none << " analyses found no face";
+    EXPECT_GE(closer, 25) << none << " analyses found no face";
+    // The picture's frame around the small face, or its head and shoulders, read as a large face
+    // now and then, and things beside it as a second face: the person is told to come closer most of
+    // the time (the second face takes up to a third of it), and seldom and briefly sent back (the
+    // large face took its place for seconds at a time, and often).
+    QString shares;
+    for (auto it = shownFor.cbegin(); it != shownFor.cend(); ++it)
+        shares += QStringLiteral("%1: %2 ").arg(it.key()).arg(it.value());
+    EXPECT_GE(shownFor.value(faceHintKey(FaceHint::moveCloser)), 35) << shares.toStdString();
+    EXPECT_LE(shownFor.value(faceHintKey(FaceHint::moveBack)), 10) << shares.toStdString();
 }
 
 TEST(FaceGuidance, AFaceThatMovesIsAskedToHoldStillOrToCentre)
@@ -283,6 +301,20 @@ TEST(HintSmoother, AHintIsShownOnlyOnceItHasHeld)
     EXPECT_FALSE(smoother.add(FaceHint::ready, 600'000));
     EXPECT_FALSE(smoother.add(FaceHint::ready, 900'000));
     EXPECT_TRUE(smoother.add(FaceHint::ready, 950'000));
+
+    // A far face lost for a few analyses is still there; lost for three holds, it is gone.
+    EXPECT_FALSE(smoother.add(FaceHint::moveCloser, 1'000'000));
+    EXPECT_FALSE(smoother.add(FaceHint::moveCloser, 1'050'000));
+    EXPECT_FALSE(smoother.add(FaceHint::moveCloser, 1'100'000));
+    EXPECT_TRUE(smoother.add(FaceHint::moveCloser, 1'150'000));
+    qint64 time = 1'150'000;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(smoother.add(FaceHint::noFace, time += 50'000)) << i;
+    EXPECT_FALSE(smoother.add(FaceHint::moveCloser, time += 50'000));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(smoother.add(FaceHint::noFace, time += 60'000)) << i;
+    EXPECT_TRUE(smoother.add(FaceHint::noFace, time += 60'000));
+    EXPECT_EQ(smoother.shown(), FaceHint::noFace);
 }
 
 // "Ready" held for a second counts when the analyses said so through 80 % of the last 1.25 s.
