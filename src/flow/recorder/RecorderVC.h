@@ -69,6 +69,7 @@ public:
     RecorderGuidance *guidance() const { return m_guidance; }
 
 protected:
+    void loadView() override;
     void awakeFromNib() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

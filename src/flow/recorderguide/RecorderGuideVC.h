@@ -28,6 +28,7 @@ public:
     QPointer<CustomButton> confirmBtn;
 
 protected:
+    void loadView() override;
     void awakeFromNib() override;
 
 private:

@@ -48,6 +48,7 @@ public:
     static constexpr double loadingAnimationDuration = 0.3;
 
 protected:
+    void loadView() override;
     void awakeFromNib() override;
     void viewWillDisappear(bool animated) override;
 

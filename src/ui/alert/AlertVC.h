@@ -45,6 +45,7 @@ public:
     QAbstractButton *escapeButton() override;
 
 protected:
+    void loadView() override;
     void awakeFromNib() override;
     void viewDidLoad() override;
 };

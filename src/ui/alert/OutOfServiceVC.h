@@ -37,6 +37,7 @@ public:
     void goBack();
 
 protected:
+    void loadView() override;
     void awakeFromNib() override;
 };
 

@@ -3,7 +3,6 @@
 
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/base/UiStartup.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
 #include "ui/presentation/Pin.h"
@@ -15,10 +14,7 @@ namespace {
 constexpr double defaultTitleSize = 15;
 }
 
-MainVC::MainVC(QObject *parent) : ViewController(parent)
-{
-    startUi();
-}
+MainVC::MainVC(QObject *parent) : ViewController(parent) {}
 
 Button *MainVC::closeBtn()
 {

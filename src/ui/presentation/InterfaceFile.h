@@ -1,71 +1,68 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 namespace kelvo {
 
-// A view that finishes its set-up once an interface file has applied its properties (font,
-// texts, sizes), the way a control created in code finishes it in its constructor.
+// A view that finishes its set-up once its form has applied its properties (font, texts, sizes),
+// the way a control created in code finishes it in its constructor.
 class NibAwakable {
 public:
     virtual ~NibAwakable() = default;
     virtual void awakeFromNib() = 0;
 };
 
-// The SDK's interface files: Qt Designer forms kept in the SDK's resources under
-// ":/kelvo/ui/<name>.ui", named after the type they build.
+// The SDK's interface files: Qt Designer forms (resources/ui/<name>.ui, named after the type they
+// build) that uic compiles into the library. Each form's `Ui::` class lives in the kelvo namespace;
+// the SDK's own controls in it are created by the compiled code, through the headers the form names.
 class InterfaceFile {
 public:
-    using Factory = std::function<QWidget *(QWidget *parent)>;
-
-    static QString resourcePath(const QString &name);
+    // Whether the build compiled a form of that name in.
     static bool exists(const QString &name);
+    // The names of every form compiled in, sorted.
+    static QStringList names();
 
-    // Builds the form `name` as a child of `parent` (nullptr: a top-level widget); nullptr when
-    // there is no such file or it cannot be read. Custom classes named in the form are created
-    // through their registered factories (the SDK's own controls are registered by the ui
-    // layer's start-up, ui/base/UiStartup.h), every NibAwakable in it is woken after the form's
-    // properties are set, and the localisation hook (when installed) passes over its texts.
+    // Builds the form `name` as a child of `parent` (nullptr: a top-level widget); nullptr for a
+    // name no form has. See load(Form &) for what follows the set-up.
     static QWidget *load(const QString &name, QWidget *parent = nullptr);
 
-    // The widget of a loaded form that the code of `owner` names (an outlet): the child of `form`
-    // called `name`, if it is a T, else nullptr. A miss is noted (missingOutlets()): a form that
-    // no longer matches its code fails the test that loads every form.
-    template <typename T>
-    static T *outlet(const QObject *owner, const QWidget *form, const QString &name)
+    // Builds the compiled form `form` (a `Ui::` class) into a new widget, a child of `parent`
+    // (nullptr: a top-level widget); `form`'s members then point at the form's widgets (its
+    // outlets). Every NibAwakable in it is woken after the form's properties are set, then the
+    // localisation hook (when installed) passes over its texts.
+    template <typename Form>
+    static QWidget *load(Form &form, QWidget *parent = nullptr)
     {
-        T *found = form ? form->findChild<T *>(name) : nullptr;
-        if (!found)
-            noteMissingOutlet(owner, name, T::staticMetaObject.className());
-        return found;
-    }
-    // Every outlet missed since the last clear, as "Owner.name: Type" (owner without namespace).
-    static QStringList missingOutlets();
-    static void clearMissingOutlets();
-
-    // Lets forms use `className` (as a promoted widget); a later registration replaces it.
-    static void registerClass(const QString &className, Factory factory);
-    template <typename T>
-    static void registerClass(const QString &className)
-    {
-        registerClass(className, [](QWidget *parent) -> QWidget * { return new T(parent); });
+        auto *view = new QWidget(parent);
+        form.setupUi(view);
+        finish(view);
+        return view;
     }
 
 private:
-    static void noteMissingOutlet(const QObject *owner, const QString &name, const char *type);
+    static void finish(QWidget *view);
 };
 
 // Builds the form named after `view`'s type inside `view`, pinned to its edges, and returns it;
 // nothing is added (nullptr) when there is no such form.
 QWidget *fromNib(QWidget *view);
+// Builds the compiled form `form` inside `view`, pinned to its edges, and returns it.
+template <typename Form>
+QWidget *fromNib(QWidget *view, Form &form);
 
 // The type name a form is named after: the class name without its namespace.
 QString typeName(const char *qualifiedClassName);
+
+// Pins `content` to the edges of `view` (the common part of both fromNib()).
+QWidget *pinToEdges(QWidget *content, QWidget *view);
+
+template <typename Form>
+QWidget *fromNib(QWidget *view, Form &form)
+{
+    return pinToEdges(InterfaceFile::load(form, view), view);
+}
 
 } // namespace kelvo

@@ -101,9 +101,9 @@ public:
     static void setTransitionDuration(int milliseconds);
 
 protected:
-    // Builds the view: the interface file nibName() when there is one, else an empty widget.
+    // Builds the view: the form nibName() when the build compiled one in, else an empty widget.
     virtual void loadView();
-    // The view's interface file has been read and its named children (outlets) are in place.
+    // The view's form has been set up and its outlets are in place.
     virtual void awakeFromNib() {}
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
@@ -114,12 +114,12 @@ protected:
     virtual void viewDidLayoutSubviews() {}
 
     void setView(QWidget *view);
-    // A named child of the view (an outlet) of type T, or nullptr; a miss is noted
-    // (InterfaceFile::missingOutlets()).
-    template <typename T>
-    T *outlet(const QString &name) const
+    // Builds the view from the compiled form `form` (a `Ui::` class): a screen with outlets
+    // overrides loadView() with it, then takes its outlets from `form`'s members.
+    template <typename Form>
+    void loadForm(Form &form)
     {
-        return InterfaceFile::outlet<T>(this, m_view, name);
+        setView(InterfaceFile::load(form));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
