@@ -6,7 +6,7 @@
 #include "core/MainQueue.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QLabel>

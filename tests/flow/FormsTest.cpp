@@ -14,7 +14,7 @@
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/alert/OutOfServiceVC.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <functional>
 #include <memory>

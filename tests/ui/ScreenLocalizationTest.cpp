@@ -7,7 +7,7 @@
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizationHooks.h"
 #include "ui/base/MainVC.h"
-#include "ui/presentation/SwizzledAwakeFromNib.h"
+#include "ui/forms/SwizzledAwakeFromNib.h"
 
 #include <QApplication>
 #include <QLabel>

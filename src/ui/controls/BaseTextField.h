@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/presentation/Button.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <QTransform>
 

@@ -3,10 +3,10 @@
 
 #include "core/Log.h"
 #include "core/MainQueue.h"
+#include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Accessibility.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/FocusScope.h"
-#include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/LanguageSwitch.h"
 #include "ui/presentation/Pin.h"
 

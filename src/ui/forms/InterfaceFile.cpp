@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 
-#include "ui/presentation/FormRegistry.h"
+#include "ui/forms/FormRegistry.h"
+#include "ui/forms/SwizzledAwakeFromNib.h"
 #include "ui/presentation/Pin.h"
-#include "ui/presentation/SwizzledAwakeFromNib.h"
 
 #include <QWidget>
 
