@@ -13,8 +13,8 @@
 #include "flow/recorder/RecorderVC.h"
 #include "ui/alert/DialogView.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/Button.h"
 #include "ui/controls/Labels.h"
-#include "ui/presentation/Button.h"
 #include "ui/presentation/FocusScope.h"
 #include "ui/presentation/ViewController.h"
 

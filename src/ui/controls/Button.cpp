@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/Button.h"
+#include "ui/controls/Button.h"
 
 #include <QEvent>
 #include <QKeyEvent>
