@@ -6,8 +6,8 @@
 #include "flow/recorder/RecorderVC.h"
 #include "i18n/LocalizeStrings.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
-#include "ui/presentation/ImageView.h"
 
 #include "ui_RecorderGuideVC.h"
 

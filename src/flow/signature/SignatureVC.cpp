@@ -12,8 +12,8 @@
 #include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 

@@ -2,9 +2,9 @@
 #include "ui/alert/AlertVC.h"
 
 #include "ui/alert/AlertEvents.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
 

@@ -4,11 +4,11 @@
 #include "ui/alert/AlertEvents.h"
 
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
 #include "ui/presentation/FocusScope.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Font.h"

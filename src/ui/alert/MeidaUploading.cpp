@@ -4,10 +4,10 @@
 #include "api/network/TransferProgress.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Accessibility.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/ThemeManager.h"
 
 #include "ui_MeidaUploading.h"

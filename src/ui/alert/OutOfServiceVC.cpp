@@ -5,10 +5,10 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertEvents.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Appearance.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
 

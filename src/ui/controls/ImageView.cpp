@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/ImageView.h"
+#include "ui/controls/ImageView.h"
 
 #include <QBoxLayout>
 #include <QPainter>
