@@ -84,15 +84,15 @@ void ViewController::prepareForAssistiveTechnology()
     Accessibility::review(m_view);
 }
 
-QString ViewController::nibName() const
+QString ViewController::formName() const
 {
     return typeName(metaObject()->className());
 }
 
 void ViewController::loadView()
 {
-    if (InterfaceFile::exists(nibName()))
-        setView(InterfaceFile::load(nibName()));
+    if (InterfaceFile::exists(formName()))
+        setView(InterfaceFile::load(formName()));
 }
 
 void ViewController::setView(QWidget *view)

@@ -50,8 +50,8 @@ public:
     bool isViewLoaded() const { return !m_view.isNull(); }
     void loadViewIfNeeded() { view(); }
 
-    // The interface file this screen is built from: its type's name.
-    virtual QString nibName() const;
+    // The form this screen is built from: its type's name.
+    virtual QString formName() const;
 
     ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
@@ -101,7 +101,7 @@ public:
     static void setTransitionDuration(int milliseconds);
 
 protected:
-    // Builds the view: the form nibName() when the build compiled one in, else an empty widget.
+    // Builds the view: the form named formName() when the build compiled one in, else an empty widget.
     virtual void loadView();
     // The view's form has been set up and its outlets are in place.
     virtual void awakeFromNib() {}
