@@ -41,7 +41,7 @@ public:
     static constexpr double hideDuration = 1.0;
 
 protected:
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 
 private:

@@ -43,7 +43,7 @@ public:
     static constexpr double hideDuration = 1.0;
 
 protected:
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 
 private:

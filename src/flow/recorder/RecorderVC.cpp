@@ -63,9 +63,9 @@ void RecorderVC::loadView()
     titleLbl = form.titleLbl;
 }
 
-void RecorderVC::awakeFromNib()
+void RecorderVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
     flow::paintBackground(this);
 
     startBtn->setTitle(LocalizeStrings::Recordering::start());

@@ -70,7 +70,7 @@ public:
 
 protected:
     void loadView() override;
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 

@@ -28,9 +28,9 @@ void RecorderGuideVC::loadView()
     confirmBtn = form.confirmBtn;
 }
 
-void RecorderGuideVC::awakeFromNib()
+void RecorderGuideVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
 
     flow::paintBackground(this);
     titleLbl->setText(LocalizeStrings::Capture::title());

@@ -29,7 +29,7 @@ public:
 
 protected:
     void loadView() override;
-    void awakeFromNib() override;
+    void awakeFromForm() override;
 
 private:
     void confirm();

@@ -36,9 +36,9 @@ AuthenticatorVC::AuthenticatorVC(QObject *parent) : MainVC(parent) {}
 
 AuthenticatorVC::~AuthenticatorVC() = default;
 
-void AuthenticatorVC::awakeFromNib()
+void AuthenticatorVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
 
     // The host's screen stays visible, dimmed, around the card.
     if (QWidget *root = viewIfLoaded()) {

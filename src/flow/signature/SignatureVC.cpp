@@ -52,9 +52,9 @@ void SignatureVC::loadView()
     form.signatureImg->setImage(Assest::signatureIcon());
 }
 
-void SignatureVC::awakeFromNib()
+void SignatureVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
 
     flow::paintBackground(this);
     titleLbl->setText(LocalizeStrings::Signature::title());

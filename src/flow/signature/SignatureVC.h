@@ -49,7 +49,7 @@ public:
 
 protected:
     void loadView() override;
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewWillDisappear(bool animated) override;
 
 private:

@@ -33,9 +33,9 @@ void AlertVC::loadView()
     icon = form.icon;
 }
 
-void AlertVC::awakeFromNib()
+void AlertVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
 
     // Over the screen that shows it, dimmed.
     if (QWidget *root = viewIfLoaded()) {

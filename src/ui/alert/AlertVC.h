@@ -46,7 +46,7 @@ public:
 
 protected:
     void loadView() override;
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 };
 

@@ -37,9 +37,9 @@ void OutOfServiceVC::loadView()
     textLbl = form.textLbl;
 }
 
-void OutOfServiceVC::awakeFromNib()
+void OutOfServiceVC::awakeFromForm()
 {
-    ViewController::awakeFromNib();
+    ViewController::awakeFromForm();
 
     const ThemeManager &themes = ThemeManager::sharedInstance();
     // A translucent backdrop: the screen beneath (the registration card) shows through.

@@ -38,7 +38,7 @@ public:
 
 protected:
     void loadView() override;
-    void awakeFromNib() override;
+    void awakeFromForm() override;
 };
 
 } // namespace kelvo

@@ -23,11 +23,11 @@ const CompiledForm *find(const QString &name)
 
 void awaken(QWidget *form)
 {
-    if (auto *awakable = dynamic_cast<NibAwakable *>(form))
-        awakable->awakeFromNib();
+    if (auto *awakable = dynamic_cast<FormAwakable *>(form))
+        awakable->awakeFromForm();
     for (QWidget *child : form->findChildren<QWidget *>()) {
-        if (auto *awakable = dynamic_cast<NibAwakable *>(child))
-            awakable->awakeFromNib();
+        if (auto *awakable = dynamic_cast<FormAwakable *>(child))
+            awakable->awakeFromForm();
     }
 }
 

@@ -9,10 +9,10 @@ namespace kelvo {
 
 // A view that finishes its set-up once its form has applied its properties (font, texts, sizes),
 // the way a control created in code finishes it in its constructor.
-class NibAwakable {
+class FormAwakable {
 public:
-    virtual ~NibAwakable() = default;
-    virtual void awakeFromNib() = 0;
+    virtual ~FormAwakable() = default;
+    virtual void awakeFromForm() = 0;
 };
 
 // The SDK's interface files: Qt Designer forms (resources/ui/<name>.ui, named after the type they
@@ -31,7 +31,7 @@ public:
 
     // Builds the compiled form `form` (a `Ui::` class) into a new widget, a child of `parent`
     // (nullptr: a top-level widget); `form`'s members then point at the form's widgets (its
-    // outlets). Every NibAwakable in it is woken after the form's properties are set, then the
+    // outlets). Every FormAwakable in it is woken after the form's properties are set, then the
     // localisation hook (when installed) passes over its texts.
     template <typename Form>
     static QWidget *load(Form &form, QWidget *parent = nullptr)

@@ -67,7 +67,7 @@ QWidget *ViewController::view()
             setView(new QWidget);
         if (const auto direction = Appearance::shared().semanticContentAttribute)
             m_view->setLayoutDirection(*direction);
-        awakeFromNib();
+        awakeFromForm();
         viewDidLoad();
         prepareForAssistiveTechnology();
     }

@@ -104,7 +104,7 @@ protected:
     // Builds the view: the form named formName() when the build compiled one in, else an empty widget.
     virtual void loadView();
     // The view's form has been set up and its outlets are in place.
-    virtual void awakeFromNib() {}
+    virtual void awakeFromForm() {}
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }
