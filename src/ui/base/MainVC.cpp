@@ -5,7 +5,7 @@
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/theme/ThemeManager.h"
 
 namespace kelvo {
@@ -29,7 +29,7 @@ Button *MainVC::closeBtn()
         button->setFont(withSize(themes.currenFont()->bold(), fontSize(button, defaultTitleSize)));
         button->setTitleColor(themes.current()->titleTextColor());
         connect(button, &QAbstractButton::clicked, this, &MainVC::backToApp);
-        pin(button, view(), PinPlacement::TopLeading, int(4 * LayoutConstant::defaultMargin));
+        anchor(button, view(), AnchorPlacement::TopLeading, int(4 * LayoutConstant::defaultMargin));
         button->show();
         m_closeBtn = button;
     }

@@ -3,7 +3,7 @@
 
 #include "ui/forms/FormRegistry.h"
 #include "ui/forms/SwizzledAwakeFromNib.h"
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 
 #include <QWidget>
 
@@ -62,7 +62,7 @@ void InterfaceFile::finish(QWidget *view)
 QWidget *pinToEdges(QWidget *content, QWidget *view)
 {
     if (content && view)
-        pin(content, view, PinPlacement::Edges);
+        anchor(content, view, AnchorPlacement::Edges);
     return content;
 }
 

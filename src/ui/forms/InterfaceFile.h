@@ -46,10 +46,10 @@ private:
     static void finish(QWidget *view);
 };
 
-// Builds the form named after `view`'s type inside `view`, pinned to its edges, and returns it;
+// Builds the form named after `view`'s type inside `view`, anchored to its edges, and returns it;
 // nothing is added (nullptr) when there is no such form.
 QWidget *fromNib(QWidget *view);
-// Builds the compiled form `form` inside `view`, pinned to its edges, and returns it.
+// Builds the compiled form `form` inside `view`, anchored to its edges, and returns it.
 template <typename Form>
 QWidget *fromNib(QWidget *view, Form &form);
 

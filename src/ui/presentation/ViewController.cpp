@@ -5,10 +5,10 @@
 #include "core/MainQueue.h"
 #include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Accessibility.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/FocusScope.h"
 #include "ui/presentation/LanguageSwitch.h"
-#include "ui/presentation/Pin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -347,7 +347,7 @@ Window::Window(QWidget *host) : QObject(host), m_host(host)
 {
     auto *view = new QWidget(host);
     view->setObjectName(QStringLiteral("kelvoWindow"));
-    pin(view, host, PinPlacement::Edges);
+    anchor(view, host, AnchorPlacement::Edges);
     view->installEventFilter(this);
     m_view = view;
     // The keys reach the focused widget, wherever it is: they are looked at on their way.
