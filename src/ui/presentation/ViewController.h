@@ -19,7 +19,7 @@ class QPropertyAnimation;
 
 namespace kelvo {
 
-class Window;
+class ScreenStack;
 
 // How a presented screen covers the one that presents it (values as a mobile host knows them).
 enum class ModalPresentationStyle {
@@ -72,7 +72,7 @@ public:
     ViewController *presentedViewController() const { return m_presented; }
     ViewController *presentingViewController() const { return m_presenting; }
     // The window the screen's view is in: its stack's root's window; nullptr when not in one.
-    Window *window() const;
+    ScreenStack *window() const;
     bool isBeingDismissed() const { return m_beingDismissed; }
 
     // Orientation answers; the defaults allow every orientation but upside down.
@@ -125,7 +125,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class Window;
+    friend class ScreenStack;
 
     void dismissPresented(bool animated, std::function<void()> completion);
     void slide(QWidget *view, QPoint from, QPoint to, bool animated, std::function<void()> done);
@@ -139,7 +139,7 @@ private:
     QPointer<QWidget> m_view;
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
-    QPointer<Window> m_window; // set on the root screen only
+    QPointer<ScreenStack> m_window; // set on the root screen only
     ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::fullScreen;
     ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::coverVertical;
     bool m_beingDismissed = false;
@@ -147,72 +147,6 @@ private:
     QList<std::function<void()>> m_dismissCompletions;
     QPointer<QPropertyAnimation> m_transition;
     std::function<void()> m_transitionDone;
-};
-
-// A window: the host's top-level widget seen as a screen stack. Its root screen fills the host
-// widget; the screens presented above the root pile up over it.
-//
-// While an SDK screen shows, the keyboard belongs to the top one: Tab and Shift+Tab go round its
-// controls only (never those of the screens beneath it, nor the host's own widgets), a focus that
-// strays outside (a focused control hidden or disabled, a host's call) is brought back, and
-// Escape presses the screen's escapeButton(). When the last screen has gone, the focus returns to
-// the host's widget that had it before.
-class Window : public QObject {
-    Q_OBJECT
-public:
-    // Attaches a window to the host's own widget (usually its top-level window) and returns it;
-    // the window lives as long as `host`. Without `root`, the root is an empty, see-through
-    // screen standing for the host's own content: the window shows only while it presents one.
-    static Window *attach(QWidget *host, ViewController *root = nullptr);
-
-    explicit Window(QWidget *host);
-    ~Window() override;
-
-    ViewController *rootViewController() const { return m_root; }
-    // Takes ownership; the previous root and everything it presents are deleted. nullptr leaves
-    // the window without a root.
-    void setRootViewController(ViewController *root);
-
-    // The widget the screens' views live in (a child of the host covering it).
-    QWidget *view() const { return m_view; }
-    QWidget *host() const { return m_host; }
-    // The screen on top: the last one presented above the root, or the root.
-    ViewController *topViewController() const;
-
-    // The top screen's orientation answers, for hosts on devices that rotate.
-    bool shouldAutorotate() const;
-    int supportedInterfaceOrientations() const;
-    InterfaceOrientation preferredInterfaceOrientationForPresentation() const;
-
-    // Places every screen's view and shows those that should be seen.
-    void restack();
-
-    // The screen that holds the keyboard: the top one that is not leaving, unless that is the
-    // stand-in for the host's own content; nullptr when none.
-    ViewController *focusScreen() const;
-
-    // The window the user is looking at: the one in the active top-level window, else the one
-    // attached last (nullptr when none is left).
-    static Window *keyWindow();
-
-signals:
-    // The screens were placed again: one may have been presented or dismissed.
-    void restacked();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // Tab, Shift+Tab and Escape while a screen holds the keyboard; true when taken.
-    bool takeKey(QWidget *receiver, QKeyEvent *event);
-    void keepFocusInScreen(QWidget *now);
-
-    QPointer<QWidget> m_host;
-    QPointer<QWidget> m_view;
-    QPointer<ViewController> m_root;
-    bool m_rootIsHostContent = false;
-    bool m_showing = false;
-    QPointer<QWidget> m_hostFocus; // the host's widget that had the focus as the screens came
 };
 
 } // namespace kelvo
