@@ -72,7 +72,8 @@ function(kelvo_layer name)
   target_include_directories(kelvo_${name} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
   target_link_libraries(kelvo_${name} PUBLIC ${ARG_DEPS})
-  set_target_properties(kelvo_${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/ui)
+  # The forms are compiled by the ui layer (src/ui/CMakeLists.txt), not by each layer on its own.
+  set_target_properties(kelvo_${name} PROPERTIES AUTOUIC OFF)
   kelvo_warnings(kelvo_${name})
   # core, the lowest layer, compiles the layers' precompiled header.
   if(name STREQUAL "core")

@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev
   qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-qpa-plugins
-  # Qt's UiTools CMake package looks for Qt6OpenGL, which qt6-base-dev only recommends.
+  # Qt's Quick CMake package (the QML layer, its tests and example) looks for Qt6OpenGL, which
+  # qt6-base-dev only recommends.
   libqt6opengl6-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libturbojpeg0-dev libopenh264-dev

@@ -5,7 +5,7 @@
 #include "ui/alert/AlertVC.h"
 #include "ui/alert/DialogView.h"
 #include "ui/alert/MeidaUploading.h"
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 #include "ui/theme/ThemeManager.h"
@@ -29,7 +29,7 @@ MeidaUploading *uploadPanel(ViewController *screen, const QString &title, const 
     panel->setObjectName(QStringLiteral("loadingContainerVw"));
     setTag(panel, uploadPanelTag);
     panel->hide();
-    pin(panel, screen->view(), PinPlacement::Edges);
+    anchor(panel, screen->view(), AnchorPlacement::Edges);
     return panel;
 }
 

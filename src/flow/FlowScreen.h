@@ -22,7 +22,7 @@ void paintBackground(ViewController *screen);
 inline constexpr int uploadPanelTag = 2000;
 
 // A new upload or waiting panel ("loadingContainerVw", tag uploadPanelTag) with its title and
-// icon, pinned over the screen's view and hidden until shown.
+// icon, anchored over the screen's view and hidden until shown.
 MeidaUploading *uploadPanel(ViewController *screen, const QString &title, const QIcon &icon);
 
 // The network alert: "no connection", with one retry action (button "retryBtn") whose handler

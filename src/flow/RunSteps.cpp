@@ -10,6 +10,7 @@
 #include "flow/signature/ImagePickerController.h"
 #include "flow/signature/SignatureVC.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 namespace kelvo::flow {
@@ -33,7 +34,7 @@ std::optional<Step> stepOf(ViewController *screen)
     return std::nullopt;
 }
 
-void recordRunEvents(Window *window)
+void recordRunEvents(ScreenStack *window)
 {
     // The run's delegate is looked up for each event: one the host let go of hears nothing.
     RunEvents::begin([](const Event &event) {
@@ -46,7 +47,7 @@ void recordRunEvents(Window *window)
     QObject::disconnect(restacked);
     if (!window)
         return;
-    restacked = QObject::connect(window, &Window::restacked, window, [window] {
+    restacked = QObject::connect(window, &ScreenStack::restacked, window, [window] {
         if (!RunEvents::isRecording())
             return;
         const std::optional<Step> next = stepOf(window->topViewController());

@@ -8,7 +8,7 @@
 namespace kelvo {
 
 class ViewController;
-class Window;
+class ScreenStack;
 
 namespace flow {
 
@@ -17,7 +17,7 @@ std::optional<Step> stepOf(ViewController *screen);
 
 // Starts recording the events of the run whose screens show in `window`, for the listener's
 // delegate: the run's start, then each step its screens take it to.
-void recordRunEvents(Window *window);
+void recordRunEvents(ScreenStack *window);
 
 } // namespace flow
 } // namespace kelvo

@@ -6,6 +6,7 @@
 #include "api/network/TransferProgress.h"
 #include "flow/register/AuthenticatorRouter.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QEvent>
@@ -75,7 +76,7 @@ public:
     Verification *q;
     Options options;
     std::shared_ptr<VerificationDelegate> delegate;
-    QPointer<Window> window;
+    QPointer<ScreenStack> window;
     std::unique_ptr<QWidget> ownWindow; // the top-level window of a QWindow host's run
     Step step = Step::Registration;
     bool running = false;
@@ -169,7 +170,7 @@ bool VerificationPrivate::begin(QWidget *host)
     }
     running = true;
     post([q = q] { emit q->runningChanged(true); });
-    window = host->window()->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+    window = host->window()->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly);
     if (window) {
         // The host deleted its window, and the run's screens with it: the run is over, and the
         // host hears so, as after cancel().
@@ -222,7 +223,7 @@ Verification::~Verification()
     // they still have in flight goes with them. Only once the last of them is deleted are the
     // run's settings (the pins and authorities set in code) let go (presentRun()): until then
     // they still guard whatever the run sends. A QWindow host's window of our own goes then too.
-    Window *window = d->window;
+    ScreenStack *window = d->window;
     ViewController *root = window ? window->rootViewController() : nullptr;
     ViewController *first = root ? root->presentedViewController() : nullptr;
     ViewController *top = window ? window->topViewController() : nullptr;
@@ -286,7 +287,7 @@ void Verification::cancel()
 {
     if (!d->running)
         return;
-    Window *window = d->window;
+    ScreenStack *window = d->window;
     ViewController *top = window ? window->topViewController() : nullptr;
     const std::shared_ptr<VerificationDelegate> delegate = d->delegate;
     if (!top) {

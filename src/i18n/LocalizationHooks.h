@@ -8,7 +8,7 @@ namespace kelvo {
 // Two optional hooks, installed by LanguageManager::setDefaultLanguage() (a host's choice; the
 // SDK's own screens never install them):
 //  - texts of widgets loaded from .ui files are passed through localized(): the presentation
-//    layer calls swizzledAwakeFromNib() (ui/presentation/SwizzledAwakeFromNib.h) on each loaded
+//    layer calls swizzledAwakeFromNib() (ui/forms/SwizzledAwakeFromNib.h) on each loaded
 //    form when hooksInstalled();
 //  - every string lookup is redirected to the host application's table for the current
 //    language (customLocaLizedString()), so a host supplies every text, the SDK's included.

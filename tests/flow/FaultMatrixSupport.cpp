@@ -11,6 +11,7 @@
 #include "ui/alert/DialogView.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/controls/Labels.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ const char *exitName(MatrixRow::Exit exit)
 // The widget of the screen on top of the host window's stack.
 QWidget *topView(QWidget *host)
 {
-    const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ScreenStack *window = host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     const ViewController *top = window ? window->topViewController() : nullptr;
     return top && top != window->rootViewController() ? top->viewIfLoaded() : nullptr;
 }

@@ -6,7 +6,8 @@
 #include "core/MainQueue.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QLabel>
@@ -124,14 +125,14 @@ bool FlowTest::click(const QString &name, std::chrono::milliseconds timeout)
 
 bool FlowTest::screensShowing() const
 {
-    const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ScreenStack *window = host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     const ViewController *root = window ? window->rootViewController() : nullptr;
     return root && root->presentedViewController();
 }
 
 QString FlowTest::topScreenType() const
 {
-    const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ScreenStack *window = host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     const ViewController *top = window ? window->topViewController() : nullptr;
     return top && top != window->rootViewController() ? typeName(top->metaObject()->className()) : QString();
 }

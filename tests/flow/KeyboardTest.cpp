@@ -13,9 +13,10 @@
 #include "flow/recorder/RecorderVC.h"
 #include "ui/alert/DialogView.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/controls/Button.h"
 #include "ui/controls/Labels.h"
-#include "ui/presentation/Button.h"
 #include "ui/presentation/FocusScope.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QApplication>
@@ -432,7 +433,7 @@ TEST_P(FocusContainment, TabGoesRoundTheTopScreenOnly)
     start(row.user);
     ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn"), 20s));
     spin(150ms);
-    Window *window = host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+    ScreenStack *window = host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(window);
     ViewController *top = window->topViewController();
     QWidget *topView = top->view();

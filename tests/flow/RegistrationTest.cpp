@@ -8,10 +8,10 @@
 #include "flow/register/AuthenticatorInteractor.h"
 #include "flow/register/AuthenticatorVC.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizeStrings.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/presentation/ViewExtensions.h"
 
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "ui/alert/DialogView.h"
 #include "ui/alert/MeidaUploading.h"
 #include "ui/controls/Labels.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ class NetworkRun : public FlowTest {
 protected:
     QWidget *topView() const
     {
-        const Window *window = host ? host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        const ScreenStack *window = host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
         const ViewController *top = window ? window->topViewController() : nullptr;
         return top && top != window->rootViewController() ? top->viewIfLoaded() : nullptr;
     }

@@ -13,6 +13,7 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/controls/CustomButton.h"
 #include "ui/controls/Labels.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <kelvo/Verification.h>
@@ -158,7 +159,7 @@ protected:
     // A liveness screen over the run's top screen, as the recorder presents it once a clip is sent.
     QPointer<LivenessVC> showLiveness()
     {
-        Window *window = host->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+        ScreenStack *window = host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly);
         ViewController *top = window ? window->topViewController() : nullptr;
         LivenessVC *screen = LivenessRouter::createModule();
         if (!top) {

@@ -11,10 +11,10 @@
 #include "ui/alert/MeidaUploading.h"
 #include "ui/alert/OutOfServiceVC.h"
 #include "ui/base/MainVC.h"
+#include "ui/controls/Button.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/presentation/Accessibility.h"
-#include "ui/presentation/Button.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Assest.h"
 
 #include <QAbstractButton>

@@ -8,6 +8,7 @@
 #include "ui/base/MainVC.h"
 #include "ui/base/StoryboardInstantiable.h"
 #include "ui/controls/LayoutConstant.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QApplication>
@@ -289,7 +290,7 @@ TEST_F(Presentation, ALanguageSwitchWithARootScreenMakesItTheWindowsRoot)
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == host.host.get(); }));
     QPointer<MainVC> screen = new MainVC;
     LanguageManager::shared().setLanguage(Languages::fa, screen->view());
-    EXPECT_EQ(Window::keyWindow(), host.window);
+    EXPECT_EQ(ScreenStack::keyWindow(), host.window);
     EXPECT_EQ(host.window->rootViewController(), screen);
     EXPECT_EQ(screen->window(), host.window);
     EXPECT_TRUE(host.window->view()->isVisible());

@@ -14,9 +14,9 @@
 #include "ui/controls/BaseTextField.h"
 #include "ui/controls/CornerView.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/RecorderButton.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Assest.h"
 #include "ui/theme/ThemeManager.h"
 

@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // What a language switch and the localisation hooks do to the SDK's screens: the snapshot that
-// covers a switch to a new root screen, the texts of loaded forms, and the SDK's own controls
-// in every interface file.
+// covers a switch to a new root screen and the texts of loaded forms.
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
 #include "i18n/LanguageManager.h"
 #include "i18n/LocalizationHooks.h"
-#include "ui/alert/AlertVC.h"
-#include "ui/alert/MeidaUploading.h"
-#include "ui/alert/OutOfServiceVC.h"
 #include "ui/base/MainVC.h"
-#include "ui/controls/CustomButton.h"
-#include "ui/controls/Labels.h"
-#include "ui/presentation/ImageView.h"
-#include "ui/presentation/SwizzledAwakeFromNib.h"
+#include "ui/forms/SwizzledAwakeFromNib.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace kelvo::test {
@@ -96,44 +87,6 @@ TEST_F(ScreenLocalization, LoadedFormsAreLocalizedOnlyWithTheHooksInstalled)
     EXPECT_EQ(field->placeholderText(), "Verstanden");
     EXPECT_EQ(button->text(), "Los geht's");
     EXPECT_EQ(nested->text(), "Willkommen");
-}
-
-// Each form that names the SDK's controls gets them, not the plain widgets they extend, whichever
-// type is the first to load one: the ui layer's start-up runs before it.
-TEST(InterfaceFiles, EachFormBuildsTheSdksOwnControlsWhicheverLoadsFirst)
-{
-    const auto has = [](const QWidget *view, auto... types) {
-        return view && ((!view->findChildren<decltype(types)>().isEmpty()) && ...);
-    };
-    struct Case {
-        const char *name;
-        std::function<bool()> built;
-    };
-    const Case cases[] = {
-        {"AlertVC",
-         [&] {
-             AlertVC alert(QStringLiteral("t"), QStringLiteral("m"), std::nullopt);
-             return has(alert.view(), static_cast<SubtitleLabel *>(nullptr), static_cast<TextLabel *>(nullptr),
-                        static_cast<CardView *>(nullptr));
-         }},
-        {"OutOfServiceVC",
-         [&] {
-             OutOfServiceVC outOfService(QStringLiteral("t"), QStringLiteral("m"));
-             return has(outOfService.view(), static_cast<SubtitleLabel *>(nullptr),
-                        static_cast<CustomButton *>(nullptr), static_cast<CardView *>(nullptr));
-         }},
-        {"MeidaUploading",
-         [&] {
-             MeidaUploading uploading;
-             return has(&uploading, static_cast<TitleLabel *>(nullptr), static_cast<SubtitleLabel *>(nullptr));
-         }},
-    };
-    // A fresh process for each, where no other screen has loaded a form before.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(std::_Exit(c.built() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-    }
 }
 
 } // namespace

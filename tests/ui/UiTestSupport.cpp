@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 
 #include "api/Error.h"
+#include "ui/presentation/ScreenStack.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,7 +30,7 @@ void typeText(QWidget *widget, const QString &text)
 HostWindow::HostWindow() : host(std::make_unique<QWidget>())
 {
     host->resize(390, 844);
-    window = Window::attach(host.get());
+    window = ScreenStack::attach(host.get());
     host->show();
 }
 

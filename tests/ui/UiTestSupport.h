@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <kelvo/AuthenticatorDelegate.h>
@@ -55,7 +56,7 @@ struct HostWindow {
     ~HostWindow();
 
     std::unique_ptr<QWidget> host;
-    Window *window = nullptr;
+    ScreenStack *window = nullptr;
 };
 
 } // namespace kelvo::test

@@ -15,9 +15,9 @@ IdentifyVC::IdentifyVC(QObject *parent) : MainVC(parent) {}
 
 IdentifyVC::~IdentifyVC() = default;
 
-void IdentifyVC::awakeFromNib()
+void IdentifyVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
     flow::paintBackground(this);
 }
 

@@ -23,7 +23,7 @@ public:
 
     std::shared_ptr<IdentifyVTP> viewToPresnter;
 
-    // The waiting panel (tag 2000), created hidden on first use and pinned over the screen.
+    // The waiting panel (tag 2000), created hidden on first use and anchored over the screen.
     MeidaUploading *loadingContainerVw();
 
     void show(const Error &error) override;
@@ -41,7 +41,7 @@ public:
     static constexpr double hideDuration = 1.0;
 
 protected:
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 
 private:

@@ -16,9 +16,9 @@ LivenessVC::LivenessVC(QObject *parent) : MainVC(parent) {}
 
 LivenessVC::~LivenessVC() = default;
 
-void LivenessVC::awakeFromNib()
+void LivenessVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
+    MainVC::awakeFromForm();
     flow::paintBackground(this);
 }
 

@@ -27,7 +27,7 @@ public:
     // Runs once the error dialog has closed this screen: the recorder lets the user record again.
     std::function<void()> failerCallback;
 
-    // The waiting panel (tag 2000), created hidden on first use and pinned over the screen.
+    // The waiting panel (tag 2000), created hidden on first use and anchored over the screen.
     MeidaUploading *loadingContainerVw();
 
     void show(const Error &error) override;
@@ -43,7 +43,7 @@ public:
     static constexpr double hideDuration = 1.0;
 
 protected:
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 
 private:

@@ -16,11 +16,13 @@
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/RecorderButton.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/presentation/Appearance.h"
-#include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 #include "ui/theme/ThemeManager.h"
+
+#include "ui_RecorderVC.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,70 +53,70 @@ RecorderVC::~RecorderVC()
         QFile::remove(outputFileURL->toLocalFile());
 }
 
-void RecorderVC::awakeFromNib()
+void RecorderVC::loadView()
 {
-    MainVC::awakeFromNib();
-    previewView = outlet<PreviewView>(QStringLiteral("previewView"));
-    startBtn = outlet<RecorderButton>(QStringLiteral("startBtn"));
-    guideLbl = outlet<QLabel>(QStringLiteral("guideLbl"));
-    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
+    Ui::RecorderVC form;
+    loadForm(form);
+    previewView = form.previewView;
+    startBtn = form.startBtn;
+    guideLbl = form.guideLbl;
+    titleLbl = form.titleLbl;
+}
+
+void RecorderVC::awakeFromForm()
+{
+    MainVC::awakeFromForm();
     flow::paintBackground(this);
 
-    if (startBtn) {
-        startBtn->setTitle(LocalizeStrings::Recordering::start());
-        startBtn->setAccessibleName(startBtn->objectName());
-        startBtn->countSeconds = livenessRecordingTime;
-        const QPointer<RecorderVC> screen(this);
-        startBtn->onStart = [screen] {
-            if (!screen)
-                return;
-            screen->setStartAvailable(false);
-            // A clip still waiting for the network alert's retry is given up: the new recording
-            // takes its place, and the retry finds nothing to send.
-            if (screen->outputFileURL) {
-                QFile::remove(screen->outputFileURL->toLocalFile());
-                screen->outputFileURL.reset();
-            }
-            // The clip lasts the configured time even when this thread is late to stop it.
-            if (const auto output = screen->videoRecorder()->movieFileOutput())
-                output->setMaxRecordedDuration(
-                    MediaTime{qint64(std::llround(screen->livenessRecordingTime * 1e6)), 1000000});
-            screen->videoRecorder()->startRecording();
-            // The guidance watches the face only while a recording really runs: a start that
-            // failed records nothing, and its failure comes as a finished recording with an error.
-            if (screen->m_guidance)
-                screen->m_guidance->setRecording(screen->isRecording());
-        };
-        startBtn->onFinished = [screen] {
-            if (!screen)
-                return;
-            // The button stays off while the clip is on its way: a second recording now would send
-            // a second clip beside the first and delete the first one under its transfer. The
-            // transfer's outcome gives it back (the error alert, or the liveness screen's return).
-            if (screen->m_guidance)
-                screen->m_guidance->setRecording(false);
-            screen->videoRecorder()->stopRecording();
-        };
-    }
-    if (guideLbl) {
-        guideLbl->setText(LocalizeStrings::Recordering::guidance());
-        setTextColor(guideLbl, Qt::black);
-        guideLbl->setFont(
-            withSize(ThemeManager::sharedInstance().currenFont()->normal(), fontSize(guideLbl, defaultGuideSize)));
-        // Black text stays readable over the camera's picture and the dark theme on a light chip.
-        QPalette palette = guideLbl->palette();
-        palette.setColor(QPalette::Window, QColor(255, 255, 255, 200));
-        guideLbl->setPalette(palette);
-        guideLbl->setAutoFillBackground(true);
-    }
-    if (previewView) {
-        m_guidance = RecorderGuidance::create(previewView, this);
-        if (m_guidance) {
-            connect(m_guidance, &RecorderGuidance::startAllowedChanged, this,
-                    [this] { setStartAvailable(m_startAvailable); });
-            connect(m_guidance, &RecorderGuidance::faceLost, this, &RecorderVC::abandonRecording);
-            setStartAvailable(m_startAvailable);
+    startBtn->setTitle(LocalizeStrings::Recordering::start());
+    startBtn->setAccessibleName(startBtn->objectName());
+    startBtn->countSeconds = livenessRecordingTime;
+    const QPointer<RecorderVC> screen(this);
+    startBtn->onStart = [screen] {
+        if (!screen)
+            return;
+        screen->setStartAvailable(false);
+        // A clip still waiting for the network alert's retry is given up: the new recording
+        // takes its place, and the retry finds nothing to send.
+        if (screen->outputFileURL) {
+            QFile::remove(screen->outputFileURL->toLocalFile());
+            screen->outputFileURL.reset();
         }
+        // The clip lasts the configured time even when this thread is late to stop it.
+        if (const auto output = screen->videoRecorder()->movieFileOutput())
+            output->setMaxRecordedDuration(
+                MediaTime{qint64(std::llround(screen->livenessRecordingTime * 1e6)), 1000000});
+        screen->videoRecorder()->startRecording();
+        // The guidance watches the face only while a recording really runs: a start that
+        // failed records nothing, and its failure comes as a finished recording with an error.
+        if (screen->m_guidance)
+            screen->m_guidance->setRecording(screen->isRecording());
+    };
+    startBtn->onFinished = [screen] {
+        if (!screen)
+            return;
+        // The button stays off while the clip is on its way: a second recording now would send
+        // a second clip beside the first and delete the first one under its transfer. The
+        // transfer's outcome gives it back (the error alert, or the liveness screen's return).
+        if (screen->m_guidance)
+            screen->m_guidance->setRecording(false);
+        screen->videoRecorder()->stopRecording();
+    };
+    guideLbl->setText(LocalizeStrings::Recordering::guidance());
+    setTextColor(guideLbl, Qt::black);
+    guideLbl->setFont(
+        withSize(ThemeManager::sharedInstance().currenFont()->normal(), fontSize(guideLbl, defaultGuideSize)));
+    // Black text stays readable over the camera's picture and the dark theme on a light chip.
+    QPalette palette = guideLbl->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255, 200));
+    guideLbl->setPalette(palette);
+    guideLbl->setAutoFillBackground(true);
+    m_guidance = RecorderGuidance::create(previewView, this);
+    if (m_guidance) {
+        connect(m_guidance, &RecorderGuidance::startAllowedChanged, this,
+                [this] { setStartAvailable(m_startAvailable); });
+        connect(m_guidance, &RecorderGuidance::faceLost, this, &RecorderVC::abandonRecording);
+        setStartAvailable(m_startAvailable);
     }
 }
 

@@ -42,7 +42,7 @@ public:
     QPointer<QLabel> guideLbl;
     QPointer<TitleLabel> titleLbl;
 
-    // The upload panel (tag 2000), created hidden on first use and pinned over the screen.
+    // The upload panel (tag 2000), created hidden on first use and anchored over the screen.
     MeidaUploading *loadingContainerVw();
     // The front camera, created on first use with the configured quality; the screen is its
     // delegate.
@@ -69,7 +69,8 @@ public:
     RecorderGuidance *guidance() const { return m_guidance; }
 
 protected:
-    void awakeFromNib() override;
+    void loadView() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 

@@ -28,7 +28,8 @@ public:
     QPointer<CustomButton> confirmBtn;
 
 protected:
-    void awakeFromNib() override;
+    void loadView() override;
+    void awakeFromForm() override;
 
 private:
     void confirm();

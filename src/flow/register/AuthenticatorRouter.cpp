@@ -15,6 +15,7 @@
 #include "flow/signature/SignatureRouter.h"
 #include "flow/signature/SignatureVC.h"
 #include "ui/base/AuthenticatorListener.h"
+#include "ui/presentation/ScreenStack.h"
 
 namespace kelvo {
 
@@ -89,9 +90,9 @@ PresentRefusal presentRun(ViewController *screen, QWidget *host)
         return PresentRefusal::alreadyRunning;
     }
     // One presentation window per host window, kept for later runs.
-    Window *attached = window->findChild<Window *>(QString(), Qt::FindDirectChildrenOnly);
+    ScreenStack *attached = window->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly);
     if (!attached)
-        attached = Window::attach(window);
+        attached = ScreenStack::attach(window);
     ViewController *root = attached->rootViewController();
     if (!root || root->presentedViewController()) {
         consoleLine(QStringLiteral("kelvo::present: the SDK's screens are already showing over this window"));

@@ -9,13 +9,15 @@
 #include "ui/alert/OutOfServiceVC.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
+
+#include "ui_AuthenticatorVC.h"
 
 namespace kelvo {
 
@@ -34,12 +36,9 @@ AuthenticatorVC::AuthenticatorVC(QObject *parent) : MainVC(parent) {}
 
 AuthenticatorVC::~AuthenticatorVC() = default;
 
-void AuthenticatorVC::awakeFromNib()
+void AuthenticatorVC::awakeFromForm()
 {
-    MainVC::awakeFromNib();
-    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
-    loadingVw = outlet<CardView>(QStringLiteral("loadingVw"));
-    cencelBtn = outlet<CustomButton>(QStringLiteral("cencelBtn"));
+    MainVC::awakeFromForm();
 
     // The host's screen stays visible, dimmed, around the card.
     if (QWidget *root = viewIfLoaded()) {
@@ -48,19 +47,14 @@ void AuthenticatorVC::awakeFromNib()
         root->setPalette(palette);
         root->setAutoFillBackground(true);
     }
-    if (titleLbl)
-        titleLbl->setText(LocalizeStrings::Register::connectingMessage());
-    if (loadingVw) {
-        loadingVw->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
-        loadingVw->setCornerRadius(LayoutConstant::cornerRadius);
-        loadingVw->setBorder(Qt::darkGray, LayoutConstant::borderTickness);
-        loadingVw->hide(); // shown while the request runs
-    }
-    if (cencelBtn) {
-        cencelBtn->setTitle(LocalizeStrings::CommonStrings::cancel());
-        cencelBtn->setAccessibleName(cencelBtn->objectName());
-        connect(cencelBtn, &QAbstractButton::clicked, this, &AuthenticatorVC::cancel);
-    }
+    titleLbl->setText(LocalizeStrings::Register::connectingMessage());
+    loadingVw->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
+    loadingVw->setCornerRadius(LayoutConstant::cornerRadius);
+    loadingVw->setBorder(Qt::darkGray, LayoutConstant::borderTickness);
+    loadingVw->hide(); // shown while the request runs
+    cencelBtn->setTitle(LocalizeStrings::CommonStrings::cancel());
+    cencelBtn->setAccessibleName(cencelBtn->objectName());
+    connect(cencelBtn, &QAbstractButton::clicked, this, &AuthenticatorVC::cancel);
 }
 
 void AuthenticatorVC::loadView()
@@ -70,7 +64,11 @@ void AuthenticatorVC::loadView()
     LanguageManager::shared().setLanguage(LanguageManager::shared().runLanguage());
     // So does its look: the light theme and Yekan, unless the host set a look of its own.
     ThemeManager::sharedInstance().applyRunLook();
-    MainVC::loadView();
+    Ui::AuthenticatorVC form;
+    loadForm(form);
+    titleLbl = form.titleLbl;
+    loadingVw = form.loadingVw;
+    cencelBtn = form.cencelBtn;
 }
 
 void AuthenticatorVC::viewDidLoad()

@@ -54,7 +54,7 @@ public:
     static constexpr double loadingAnimationDuration = 3.0;
 
 protected:
-    void awakeFromNib() override;
+    void awakeFromForm() override;
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

@@ -12,10 +12,12 @@
 #include "ui/alert/MeidaUploading.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Assest.h"
+
+#include "ui_SignatureVC.h"
 
 #include <QThreadPool>
 
@@ -40,25 +42,26 @@ SignatureVC::SignatureVC(QObject *parent) : MainVC(parent) {}
 
 SignatureVC::~SignatureVC() = default;
 
-void SignatureVC::awakeFromNib()
+void SignatureVC::loadView()
 {
-    MainVC::awakeFromNib();
-    titleLbl = outlet<TitleLabel>(QStringLiteral("titleLbl"));
-    subtitleLbl = outlet<SubtitleLabel>(QStringLiteral("subtitleLbl"));
-    confirmBtn = outlet<CustomButton>(QStringLiteral("confirmBtn"));
+    Ui::SignatureVC form;
+    loadForm(form);
+    titleLbl = form.titleLbl;
+    subtitleLbl = form.subtitleLbl;
+    confirmBtn = form.confirmBtn;
+    form.signatureImg->setImage(Assest::signatureIcon());
+}
+
+void SignatureVC::awakeFromForm()
+{
+    MainVC::awakeFromForm();
 
     flow::paintBackground(this);
-    if (auto *image = outlet<ImageView>(QStringLiteral("signatureImg")))
-        image->setImage(Assest::signatureIcon());
-    if (titleLbl)
-        titleLbl->setText(LocalizeStrings::Signature::title());
-    if (subtitleLbl)
-        subtitleLbl->setText(LocalizeStrings::Signature::subtitle());
-    if (confirmBtn) {
-        confirmBtn->setTitle(LocalizeStrings::CommonStrings::keepGoing());
-        confirmBtn->setAccessibleName(confirmBtn->objectName());
-        connect(confirmBtn, &QAbstractButton::clicked, this, &SignatureVC::confirm);
-    }
+    titleLbl->setText(LocalizeStrings::Signature::title());
+    subtitleLbl->setText(LocalizeStrings::Signature::subtitle());
+    confirmBtn->setTitle(LocalizeStrings::CommonStrings::keepGoing());
+    confirmBtn->setAccessibleName(confirmBtn->objectName());
+    connect(confirmBtn, &QAbstractButton::clicked, this, &SignatureVC::confirm);
 }
 
 void SignatureVC::viewWillDisappear(bool animated)

@@ -48,7 +48,8 @@ public:
     static constexpr double loadingAnimationDuration = 0.3;
 
 protected:
-    void awakeFromNib() override;
+    void loadView() override;
+    void awakeFromForm() override;
     void viewWillDisappear(bool animated) override;
 
 private:

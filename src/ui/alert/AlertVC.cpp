@@ -2,11 +2,13 @@
 #include "ui/alert/AlertVC.h"
 
 #include "ui/alert/AlertEvents.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
+
+#include "ui_AlertVC.h"
 
 namespace kelvo {
 
@@ -20,14 +22,20 @@ void AlertVC::add(const AlertAction &action)
     actions.append(action);
 }
 
-void AlertVC::awakeFromNib()
+void AlertVC::loadView()
 {
-    MainVC::awakeFromNib();
-    stackVw = outlet<StackView>(QStringLiteral("stackVw"));
-    cntView = outlet<CardView>(QStringLiteral("cntView"));
-    titleLbl = outlet<SubtitleLabel>(QStringLiteral("titleLbl"));
-    msgLbl = outlet<TextLabel>(QStringLiteral("msgLbl"));
-    icon = outlet<ImageView>(QStringLiteral("icon"));
+    Ui::AlertVC form;
+    loadForm(form);
+    stackVw = form.stackVw;
+    cntView = form.cntView;
+    titleLbl = form.titleLbl;
+    msgLbl = form.msgLbl;
+    icon = form.icon;
+}
+
+void AlertVC::awakeFromForm()
+{
+    MainVC::awakeFromForm();
 
     // Over the screen that shows it, dimmed.
     if (QWidget *root = viewIfLoaded()) {
@@ -36,29 +44,21 @@ void AlertVC::awakeFromNib()
         root->setPalette(palette);
         root->setAutoFillBackground(true);
     }
-    if (cntView) {
-        cntView->setCornerRadius(LayoutConstant::cornerRadius);
-        cntView->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
-        // A faint edge keeps the card apart from a screen of the same colour behind it.
-        QColor edge = colorFrom(LayoutConstant::borderColor);
-        edge.setAlphaF(0.5f);
-        cntView->setBorder(edge, LayoutConstant::borderTickness);
-    }
-    if (titleLbl) {
-        titleLbl->setAlignment(Qt::AlignCenter);
-        // A server's words are shown as they are: markup in them stays characters.
-        titleLbl->setTextFormat(Qt::PlainText);
-        titleLbl->setText(caption.value_or(QString()));
-    }
-    if (msgLbl) {
-        msgLbl->setAlignment(Qt::AlignCenter);
-        msgLbl->setTextFormat(Qt::PlainText);
-        msgLbl->setText(message.value_or(QString()));
-    }
-    if (icon) {
-        icon->setImage(style ? style->icon() : QIcon());
-        icon->setVisible(!icon->image().isNull()); // no image, no room kept for it
-    }
+    cntView->setCornerRadius(LayoutConstant::cornerRadius);
+    cntView->setBackgroundColor(ThemeManager::sharedInstance().current()->backgroundColor());
+    // A faint edge keeps the card apart from a screen of the same colour behind it.
+    QColor edge = colorFrom(LayoutConstant::borderColor);
+    edge.setAlphaF(0.5f);
+    cntView->setBorder(edge, LayoutConstant::borderTickness);
+    titleLbl->setAlignment(Qt::AlignCenter);
+    // A server's words are shown as they are: markup in them stays characters.
+    titleLbl->setTextFormat(Qt::PlainText);
+    titleLbl->setText(caption.value_or(QString()));
+    msgLbl->setAlignment(Qt::AlignCenter);
+    msgLbl->setTextFormat(Qt::PlainText);
+    msgLbl->setText(message.value_or(QString()));
+    icon->setImage(style ? style->icon() : QIcon());
+    icon->setVisible(!icon->image().isNull()); // no image, no room kept for it
 }
 
 void AlertVC::viewDidLoad()
@@ -66,8 +66,6 @@ void AlertVC::viewDidLoad()
     MainVC::viewDidLoad();
     recordAlertShown({message.value_or(QString()), caption.value_or(QString()),
                       actions.isEmpty() ? QString() : actions.first().title.value_or(QString())});
-    if (!stackVw)
-        return;
     for (const AlertAction &action : std::as_const(actions))
         stackVw->addArrangedSubview(new AlertActionButton(this, action));
 }

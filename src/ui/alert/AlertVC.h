@@ -45,7 +45,8 @@ public:
     QAbstractButton *escapeButton() override;
 
 protected:
-    void awakeFromNib() override;
+    void loadView() override;
+    void awakeFromForm() override;
     void viewDidLoad() override;
 };
 

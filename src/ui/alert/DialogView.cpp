@@ -4,12 +4,12 @@
 #include "ui/alert/AlertEvents.h"
 
 #include "ui/controls/CustomButton.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/presentation/FocusScope.h"
-#include "ui/presentation/ImageView.h"
-#include "ui/presentation/Pin.h"
 #include "ui/presentation/ViewExtensions.h"
 #include "ui/theme/Font.h"
 
@@ -116,7 +116,7 @@ DialogView *DialogView::show(QWidget *view, const std::optional<QIcon> &icon, co
     auto *dialog = new DialogView(text, subtitle, icon, actionName, std::move(handler));
     recordAlertShown({text, subtitle.value_or(QString()), actionName.value_or(QString())});
     setTag(dialog, tag);
-    pin(dialog, view, PinPlacement::Edges);
+    anchor(dialog, view, AnchorPlacement::Edges);
     dialog->QWidget::show();
     dialog->raise();
     // The dialog's button takes the focus: Enter answers it, and a screen reader reads the dialog.

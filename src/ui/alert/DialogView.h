@@ -28,7 +28,7 @@ public:
                const std::optional<QIcon> &image, const std::optional<QString> &actionName,
                std::function<void()> handler, QWidget *parent = nullptr);
 
-    // Lays a new dialog over `view` (tagged 200, pinned to its edges) and returns it.
+    // Lays a new dialog over `view` (tagged 200, anchored to its edges) and returns it.
     static DialogView *show(QWidget *view, const std::optional<QIcon> &icon, const QString &text = QString(),
                             const std::optional<QString> &subtitle = std::nullopt,
                             const std::optional<QString> &actionName = std::nullopt,

@@ -2,16 +2,15 @@
 #include "ui/alert/MeidaUploading.h"
 
 #include "api/network/TransferProgress.h"
-#include "i18n/LocalizeStrings.h"
 #include "i18n/LanguageManager.h"
-#include "ui/base/UiStartup.h"
+#include "i18n/LocalizeStrings.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
+#include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Accessibility.h"
-#include "ui/presentation/ImageView.h"
-#include "ui/presentation/InterfaceFile.h"
 #include "ui/theme/ThemeManager.h"
 
-#include <QBoxLayout>
+#include "ui_MeidaUploading.h"
 
 #include <utility>
 
@@ -22,49 +21,36 @@ MeidaUploading::MeidaUploading(QWidget *parent) : MeidaUploading(std::nullopt, s
 MeidaUploading::MeidaUploading(const std::optional<QString> &title, const std::optional<QIcon> &image, QWidget *parent)
     : QWidget(parent), title(title), image(image)
 {
-    startUi();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ThemeManager::sharedInstance().current()->backgroundColor());
     setPalette(palette);
     setAutoFillBackground(true);
 
-    QWidget *content = fromNib(this);
-    if (!content)
-        return;
-    titleLbl = InterfaceFile::outlet<TitleLabel>(this, content, QStringLiteral("titleLbl"));
-    subtitleLbl = InterfaceFile::outlet<SubtitleLabel>(this, content, QStringLiteral("subtitleLbl"));
-    icon = InterfaceFile::outlet<ImageView>(this, content, QStringLiteral("icon"));
-    loadinglbl = InterfaceFile::outlet<TextLabel>(this, content, QStringLiteral("loadinglbl"));
+    Ui::MeidaUploading form;
+    fromNib(this, form);
+    titleLbl = form.titleLbl;
+    subtitleLbl = form.subtitleLbl;
+    icon = form.icon;
+    loadinglbl = form.loadinglbl;
 
-    if (titleLbl) {
-        titleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingTitle());
-        titleLbl->setAlignment(Qt::AlignCenter);
-    }
-    if (subtitleLbl) {
-        subtitleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingMessage());
-        subtitleLbl->setAlignment(Qt::AlignCenter);
-    }
-    if (loadinglbl) {
-        loadinglbl->setText(this->title.value_or(QString()));
-        loadinglbl->setAlignment(Qt::AlignCenter);
-    }
-    if (icon)
-        icon->setImage(this->image.value_or(QIcon()));
+    titleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingTitle());
+    titleLbl->setAlignment(Qt::AlignCenter);
+    subtitleLbl->setText(LocalizeStrings::CommonStrings::mediaWaitingMessage());
+    subtitleLbl->setAlignment(Qt::AlignCenter);
+    loadinglbl->setText(this->title.value_or(QString()));
+    loadinglbl->setAlignment(Qt::AlignCenter);
+    icon->setImage(this->image.value_or(QIcon()));
     // The progress lines go under the text, hidden until a transfer reports.
-    if (subtitleLbl) {
-        if (auto *layout = qobject_cast<QBoxLayout *>(subtitleLbl->parentWidget()->layout())) {
-            int at = layout->indexOf(subtitleLbl);
-            for (auto [label, name] : {std::pair{&progressLbl, "progressLbl"}, std::pair{&slowLbl, "slowLbl"}}) {
-                *label = new TextLabel(subtitleLbl->parentWidget());
-                (*label)->setObjectName(QString::fromLatin1(name));
-                (*label)->setup();
-                (*label)->setFont(subtitleLbl->font());
-                (*label)->setAlignment(Qt::AlignCenter);
-                (*label)->setWordWrap(true);
-                (*label)->hide();
-                layout->insertWidget(++at, *label);
-            }
-        }
+    int at = form.rootLayout->indexOf(subtitleLbl);
+    for (auto [label, name] : {std::pair{&progressLbl, "progressLbl"}, std::pair{&slowLbl, "slowLbl"}}) {
+        *label = new TextLabel(subtitleLbl->parentWidget());
+        (*label)->setObjectName(QString::fromLatin1(name));
+        (*label)->setup();
+        (*label)->setFont(subtitleLbl->font());
+        (*label)->setAlignment(Qt::AlignCenter);
+        (*label)->setWordWrap(true);
+        (*label)->hide();
+        form.rootLayout->insertWidget(++at, *label);
     }
     m_stall = new QTimer(this);
     m_stall->setSingleShot(true);

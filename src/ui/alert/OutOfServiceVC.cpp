@@ -5,13 +5,14 @@
 #include "i18n/LocalizeStrings.h"
 #include "ui/alert/AlertEvents.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/base/UiStartup.h"
+#include "ui/controls/ImageView.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Appearance.h"
-#include "ui/presentation/ImageView.h"
 #include "ui/theme/Color.h"
 #include "ui/theme/ThemeManager.h"
+
+#include "ui_OutOfServiceVC.h"
 
 namespace kelvo {
 
@@ -21,19 +22,24 @@ constexpr double defaultTitleSize = 14;
 
 OutOfServiceVC::OutOfServiceVC(const QString &title, const QString &text) : caption(title), message(text)
 {
-    startUi();
     recordAlertShown({text, title});
     // Laid over the screen that presents it, which stays in view behind the dimmed backdrop.
     setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
 }
 
-void OutOfServiceVC::awakeFromNib()
+void OutOfServiceVC::loadView()
 {
-    ViewController::awakeFromNib();
-    cntView = outlet<CardView>(QStringLiteral("cntView"));
-    returnBtn = outlet<Button>(QStringLiteral("returnBtn"));
-    titleLbl = outlet<QLabel>(QStringLiteral("titleLbl"));
-    textLbl = outlet<SubtitleLabel>(QStringLiteral("textLbl"));
+    Ui::OutOfServiceVC form;
+    loadForm(form);
+    cntView = form.cntView;
+    returnBtn = form.returnBtn;
+    titleLbl = form.titleLbl;
+    textLbl = form.textLbl;
+}
+
+void OutOfServiceVC::awakeFromForm()
+{
+    ViewController::awakeFromForm();
 
     const ThemeManager &themes = ThemeManager::sharedInstance();
     // A translucent backdrop: the screen beneath (the registration card) shows through.
@@ -44,26 +50,18 @@ void OutOfServiceVC::awakeFromNib()
         root->setAutoFillBackground(true);
     }
     const QColor errorColor = colorFrom(LayoutConstant::errorTextColor);
-    if (cntView) {
-        cntView->setBackgroundColor(themes.current()->backgroundColor());
-        cntView->setCornerRadius(LayoutConstant::cornerRadius);
-        cntView->setBorder(errorColor, LayoutConstant::borderTickness);
-    }
-    if (returnBtn) {
-        returnBtn->setTitle(LocalizeStrings::CommonStrings::goback());
-        connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
-    }
-    if (titleLbl) {
-        // A server's words are shown as they are: markup in them stays characters.
-        titleLbl->setTextFormat(Qt::PlainText);
-        titleLbl->setText(caption.value_or(QString()));
-        setTextColor(titleLbl, errorColor);
-        titleLbl->setFont(withSize(themes.currenFont()->bold(), fontSize(titleLbl, defaultTitleSize)));
-    }
-    if (textLbl) {
-        textLbl->setTextFormat(Qt::PlainText);
-        textLbl->setText(message.value_or(QString()));
-    }
+    cntView->setBackgroundColor(themes.current()->backgroundColor());
+    cntView->setCornerRadius(LayoutConstant::cornerRadius);
+    cntView->setBorder(errorColor, LayoutConstant::borderTickness);
+    returnBtn->setTitle(LocalizeStrings::CommonStrings::goback());
+    connect(returnBtn, &QAbstractButton::clicked, this, &OutOfServiceVC::goBack);
+    // A server's words are shown as they are: markup in them stays characters.
+    titleLbl->setTextFormat(Qt::PlainText);
+    titleLbl->setText(caption.value_or(QString()));
+    setTextColor(titleLbl, errorColor);
+    titleLbl->setFont(withSize(themes.currenFont()->bold(), fontSize(titleLbl, defaultTitleSize)));
+    textLbl->setTextFormat(Qt::PlainText);
+    textLbl->setText(message.value_or(QString()));
 }
 
 void OutOfServiceVC::goBack()

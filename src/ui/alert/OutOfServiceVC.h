@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Button.h"
+#include "ui/controls/Button.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QLabel>
@@ -37,7 +37,8 @@ public:
     void goBack();
 
 protected:
-    void awakeFromNib() override;
+    void loadView() override;
+    void awakeFromForm() override;
 };
 
 } // namespace kelvo

@@ -3,6 +3,7 @@
 
 #include "api/RunEvents.h"
 #include "api/RunState.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 namespace kelvo {
@@ -63,7 +64,7 @@ void AuthenticatorListener::enter(Step step) const
 
 void dismissWholeStack(ViewController *screen, std::function<void()> completion)
 {
-    Window *window = screen ? screen->window() : nullptr;
+    ScreenStack *window = screen ? screen->window() : nullptr;
     ViewController *root = window ? window->rootViewController() : nullptr;
     if (!root)
         return;

@@ -3,10 +3,9 @@
 
 #include "i18n/LocalizeStrings.h"
 #include "ui/base/AuthenticatorListener.h"
-#include "ui/base/UiStartup.h"
 #include "ui/controls/LayoutConstant.h"
 #include "ui/presentation/Accessibility.h"
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/theme/ThemeManager.h"
 
 namespace kelvo {
@@ -15,10 +14,7 @@ namespace {
 constexpr double defaultTitleSize = 15;
 }
 
-MainVC::MainVC(QObject *parent) : ViewController(parent)
-{
-    startUi();
-}
+MainVC::MainVC(QObject *parent) : ViewController(parent) {}
 
 Button *MainVC::closeBtn()
 {
@@ -33,7 +29,7 @@ Button *MainVC::closeBtn()
         button->setFont(withSize(themes.currenFont()->bold(), fontSize(button, defaultTitleSize)));
         button->setTitleColor(themes.current()->titleTextColor());
         connect(button, &QAbstractButton::clicked, this, &MainVC::backToApp);
-        pin(button, view(), PinPlacement::TopLeading, int(4 * LayoutConstant::defaultMargin));
+        anchor(button, view(), AnchorPlacement::TopLeading, int(4 * LayoutConstant::defaultMargin));
         button->show();
         m_closeBtn = button;
     }

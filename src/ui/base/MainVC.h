@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Button.h"
+#include "ui/controls/Button.h"
 #include "ui/presentation/ViewController.h"
 
 namespace kelvo {

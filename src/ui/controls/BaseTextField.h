@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -14,7 +14,7 @@ namespace kelvo {
 // field has focus, digits shown in Persian, and at most `maximumChar` characters (user-perceived
 // characters). Every edit, however it comes (typing, input method, paste, drop), is first put
 // to shouldChangeCharacters(), which may refuse it.
-class BaseTextField : public QLineEdit, public NibAwakable {
+class BaseTextField : public QLineEdit, public FormAwakable {
     Q_OBJECT
     Q_PROPERTY(int maximumChar READ maximumChar WRITE setMaximumChar)
 public:
@@ -27,7 +27,7 @@ public:
     // to `maximumChar` characters.
     std::function<void(BaseTextField *, const QString &)> shouldChangeCharactersBlock;
 
-    void awakeFromNib() override { config(); }
+    void awakeFromForm() override { config(); }
     virtual void config();
 
     // Whether replacing `length` UTF-16 units at `start` of the text by `replacement` is accepted

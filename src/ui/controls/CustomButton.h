@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Button.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/controls/Button.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <QTransform>
 
@@ -10,12 +10,12 @@ namespace kelvo {
 
 // The SDK's themed button: rounded, the current font family's normal face, the background and
 // title colours of the appearance defaults, sized to the default button size.
-class CustomButton : public Button, public NibAwakable {
+class CustomButton : public Button, public FormAwakable {
     Q_OBJECT
 public:
     explicit CustomButton(QWidget *parent = nullptr);
 
-    void awakeFromNib() override { config(); }
+    void awakeFromForm() override { config(); }
     virtual void config();
     QSize sizeHint() const override;
     // The default height, or more where the title's line needs it.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Button.h"
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/controls/Button.h"
+#include "ui/forms/InterfaceFile.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -18,7 +18,7 @@ namespace kelvo {
 // when the time is up the countdown stops and onFinished runs, on time to the millisecond (the
 // recording it ends lasts exactly countSeconds). A press while counting starts again from the
 // full time.
-class RecorderButton : public Button, public NibAwakable {
+class RecorderButton : public Button, public FormAwakable {
     Q_OBJECT
 public:
     explicit RecorderButton(QWidget *parent = nullptr);
@@ -27,7 +27,7 @@ public:
     std::function<void()> onFinished;
     double countSeconds = 5.0;
 
-    void awakeFromNib() override { config(); }
+    void awakeFromForm() override { config(); }
     virtual void config();
 
     void start();

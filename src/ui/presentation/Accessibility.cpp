@@ -2,7 +2,7 @@
 #include "ui/presentation/Accessibility.h"
 
 #include "i18n/Localized.h"
-#include "ui/presentation/ImageView.h"
+#include "ui/controls/ImageView.h"
 #include "ui/theme/Assest.h"
 
 #include <QAbstractButton>

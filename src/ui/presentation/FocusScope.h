@@ -10,7 +10,7 @@ namespace kelvo {
 // overlay laid over the view covers. An overlay (a dialog) is a child of a screen's view that
 // takes the keyboard while it shows: of the view's children only the overlay and those raised
 // above it (the close button, kept on top) stay within reach. The window keeps the focus in the
-// top screen's scope (see Window).
+// top screen's scope (see ScreenStack).
 class FocusScope {
 public:
     // Marks `overlay`, a child of a screen's view, as one that takes the keyboard while it shows,

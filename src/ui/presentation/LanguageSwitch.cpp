@@ -2,6 +2,7 @@
 #include "ui/presentation/LanguageSwitch.h"
 
 #include "i18n/LanguageManager.h"
+#include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ QWidget *lookedAtWindow(QWidget *root)
 void makeWindowRoot(QWidget *rootView)
 {
     ViewController *screen = ViewController::owning(rootView);
-    Window *window = Window::keyWindow();
+    ScreenStack *window = ScreenStack::keyWindow();
     if (!screen || !window || screen->presentingViewController() || window->rootViewController() == screen)
         return;
     window->setRootViewController(screen);

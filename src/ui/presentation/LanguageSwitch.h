@@ -7,7 +7,7 @@ namespace kelvo {
 // the user is looking at is laid over the root screen's view as a snapshot, the root screen is
 // made the root of that window (unless it is presented by another screen or already the root),
 // and the snapshot goes away after LanguageManager::switchAnimationDuration, while the switch's
-// animation may animate it. Installed once, by the first Window::attach(); a program without
+// animation may animate it. Installed once, by the first ScreenStack::attach(); a program without
 // a window has no screen to switch to.
 void installLanguageSwitch();
 

@@ -3,12 +3,13 @@
 
 #include "core/Log.h"
 #include "core/MainQueue.h"
+#include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Accessibility.h"
+#include "ui/presentation/Anchor.h"
 #include "ui/presentation/Appearance.h"
 #include "ui/presentation/FocusScope.h"
-#include "ui/presentation/InterfaceFile.h"
 #include "ui/presentation/LanguageSwitch.h"
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/ScreenStack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,12 +23,6 @@ namespace kelvo {
 namespace {
 
 const char *const screenProperty = "kelvoScreen";
-
-QList<QPointer<Window>> &attachedWindows()
-{
-    static QList<QPointer<Window>> windows;
-    return windows;
-}
 
 int &slideDuration()
 {
@@ -67,7 +62,7 @@ QWidget *ViewController::view()
             setView(new QWidget);
         if (const auto direction = Appearance::shared().semanticContentAttribute)
             m_view->setLayoutDirection(*direction);
-        awakeFromNib();
+        awakeFromForm();
         viewDidLoad();
         prepareForAssistiveTechnology();
     }
@@ -84,15 +79,15 @@ void ViewController::prepareForAssistiveTechnology()
     Accessibility::review(m_view);
 }
 
-QString ViewController::nibName() const
+QString ViewController::formName() const
 {
     return typeName(metaObject()->className());
 }
 
 void ViewController::loadView()
 {
-    if (InterfaceFile::exists(nibName()))
-        setView(InterfaceFile::load(nibName()));
+    if (InterfaceFile::exists(formName()))
+        setView(InterfaceFile::load(formName()));
 }
 
 void ViewController::setView(QWidget *view)
@@ -127,7 +122,7 @@ bool ViewController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-Window *ViewController::window() const
+ScreenStack *ViewController::window() const
 {
     const ViewController *root = this;
     while (root->m_presenting)
@@ -155,7 +150,7 @@ QList<ViewController *> ViewController::presentedChain() const
 
 void ViewController::present(ViewController *controller, bool animated, std::function<void()> completion)
 {
-    Window *window = this->window();
+    ScreenStack *window = this->window();
     QString refusal;
     if (!controller || controller == this)
         refusal = QStringLiteral("Attempt to present %1 on %2").arg(describe(controller), describe(this));
@@ -196,7 +191,7 @@ void ViewController::present(ViewController *controller, bool animated, std::fun
             return;
         guard->m_appearing = false;
         guard->viewDidAppear(animated);
-        if (Window *window = guard->window())
+        if (ScreenStack *window = guard->window())
             window->restack();
         guard->focusFirstControl();
         runLater(completion);
@@ -238,7 +233,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     const bool coveredThis = first->modalPresentationStyle() == ModalPresentationStyle::fullScreen;
     if (coveredThis)
         viewWillAppear(animated);
-    if (Window *window = this->window())
+    if (ScreenStack *window = this->window())
         window->restack();
 
     ViewController *top = chain.last();
@@ -267,7 +262,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         }
         if (coveredThis)
             self->viewDidAppear(animated);
-        if (Window *window = self->window())
+        if (ScreenStack *window = self->window())
             window->restack();
         self->focusFirstControl();
         const auto completions = std::exchange(self->m_dismissCompletions, {});
@@ -320,237 +315,6 @@ void ViewController::finishTransition()
     }
     if (done)
         done();
-}
-
-// Window
-
-Window *Window::attach(QWidget *host, ViewController *root)
-{
-    installLanguageSwitch();
-    auto *window = new Window(host);
-    attachedWindows().removeAll(nullptr);
-    attachedWindows().append(window);
-    if (root) {
-        window->setRootViewController(root);
-    } else {
-        auto *hostContent = new ViewController;
-        QWidget *view = hostContent->view();
-        view->setAutoFillBackground(false);
-        window->setRootViewController(hostContent);
-        window->m_rootIsHostContent = true;
-        window->restack();
-    }
-    return window;
-}
-
-Window::Window(QWidget *host) : QObject(host), m_host(host)
-{
-    auto *view = new QWidget(host);
-    view->setObjectName(QStringLiteral("kelvoWindow"));
-    pin(view, host, PinPlacement::Edges);
-    view->installEventFilter(this);
-    m_view = view;
-    // The keys reach the focused widget, wherever it is: they are looked at on their way.
-    qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInScreen(now); });
-    restack();
-}
-
-bool Window::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Resize:
-        if (watched == m_view)
-            restack();
-        break;
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-        if (watched->isWidgetType() && takeKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
-            return true;
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-ViewController *Window::focusScreen() const
-{
-    if (!m_showing)
-        return nullptr;
-    QList<ViewController *> stack;
-    for (ViewController *next = m_root; next; next = next->presentedViewController())
-        stack.append(next);
-    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-        ViewController *controller = stack.at(i);
-        if (controller->isBeingDismissed())
-            continue;
-        return i == 0 && m_rootIsHostContent ? nullptr : controller;
-    }
-    return nullptr;
-}
-
-bool Window::takeKey(QWidget *receiver, QKeyEvent *event)
-{
-    if (!m_host || receiver->window() != m_host->window())
-        return false;
-    ViewController *screen = focusScreen();
-    QWidget *view = screen ? screen->viewIfLoaded() : nullptr;
-    if (!view)
-        return false;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-
-    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        QAbstractButton *button = screen->escapeButton();
-        if (!button)
-            return false;
-        // The screen on top answers Escape, not a shortcut of the host's (nor of a screen beneath).
-        event->accept();
-        if (event->type() == QEvent::KeyPress && !event->isAutoRepeat() && button->isVisible() && button->isEnabled())
-            button->click();
-        return true;
-    }
-
-    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (!tab || event->type() != QEvent::KeyPress || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    const bool forward = event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
-    QWidget *from = QApplication::focusWidget();
-    if (!from || from->window() != receiver->window())
-        from = receiver;
-    if (QWidget *next = FocusScope::next(view, from, forward))
-        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    event->accept();
-    return true;
-}
-
-void Window::keepFocusInScreen(QWidget *now)
-{
-    if (!now || !m_host || now->window() != m_host->window())
-        return;
-    ViewController *screen = focusScreen();
-    QWidget *view = screen ? screen->viewIfLoaded() : nullptr;
-    if (!view || !view->isVisible() || FocusScope::contains(view, now))
-        return;
-    // Nothing there takes Tab (every control off for now): the view itself keeps the keys, so
-    // that Escape still works.
-    QWidget *target = FocusScope::first(view);
-    (target ? target : view)->setFocus(Qt::OtherFocusReason);
-}
-
-Window::~Window()
-{
-    delete m_root.data();
-    delete m_view.data();
-}
-
-void Window::setRootViewController(ViewController *root)
-{
-    if (root == m_root)
-        return;
-    if (m_root) {
-        m_root->m_window = nullptr;
-        delete m_root.data();
-    }
-    m_root = root;
-    m_rootIsHostContent = false;
-    if (root) {
-        root->setParent(this);
-        root->m_window = this;
-        QWidget *view = root->view();
-        view->setParent(m_view);
-        root->viewWillAppear(false);
-        root->prepareForAssistiveTechnology();
-        restack();
-        root->viewDidAppear(false);
-    }
-    restack();
-    if (root && !m_rootIsHostContent)
-        root->focusFirstControl();
-}
-
-Window *Window::keyWindow()
-{
-    attachedWindows().removeAll(nullptr);
-    const QWidget *active = QApplication::activeWindow();
-    for (const QPointer<Window> &window : attachedWindows()) {
-        if (active && window->host() && window->host()->window() == active)
-            return window;
-    }
-    return attachedWindows().isEmpty() ? nullptr : attachedWindows().last().data();
-}
-
-ViewController *Window::topViewController() const
-{
-    ViewController *top = m_root;
-    while (top && top->presentedViewController())
-        top = top->presentedViewController();
-    return top;
-}
-
-bool Window::shouldAutorotate() const
-{
-    const ViewController *top = topViewController();
-    return top ? top->shouldAutorotate() : true;
-}
-
-int Window::supportedInterfaceOrientations() const
-{
-    const ViewController *top = topViewController();
-    return top ? top->supportedInterfaceOrientations() : InterfaceOrientationMask::allButUpsideDown;
-}
-
-InterfaceOrientation Window::preferredInterfaceOrientationForPresentation() const
-{
-    const ViewController *top = topViewController();
-    return top ? top->preferredInterfaceOrientationForPresentation() : InterfaceOrientation::portrait;
-}
-
-void Window::restack()
-{
-    if (!m_view)
-        return;
-    QList<ViewController *> stack;
-    for (ViewController *next = m_root; next; next = next->presentedViewController())
-        stack.append(next);
-
-    const bool showing = m_root && (!m_rootIsHostContent || m_root->presentedViewController());
-    if (showing && !m_showing) {
-        // The host's widget with the focus gets it back when the screens have gone.
-        QWidget *focus = QApplication::focusWidget();
-        const bool hosts = focus && m_host && focus->window() == m_host->window() && !m_view->isAncestorOf(focus);
-        m_hostFocus = hosts ? focus : nullptr;
-    }
-    const bool wasShowing = std::exchange(m_showing, showing);
-    m_view->setVisible(showing);
-    if (showing)
-        m_view->raise();
-
-    // From the top down: a full-screen screen that is in place hides everything below it; of a
-    // chain on its way out only the top one is still seen.
-    bool covered = false;
-    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
-        ViewController *controller = stack.at(i);
-        QWidget *view = controller->viewIfLoaded();
-        if (!view)
-            continue;
-        if (view->parentWidget() != m_view)
-            view->setParent(m_view);
-        if (!controller->m_transition)
-            view->setGeometry(m_view->rect());
-        const bool leavingBelowTop = controller->m_beingDismissed && i != stack.size() - 1;
-        view->setVisible(!covered && !leavingBelowTop);
-        const bool inPlace = i > 0 && !controller->m_appearing && !controller->m_beingDismissed;
-        if (inPlace && controller->modalPresentationStyle() == ModalPresentationStyle::fullScreen)
-            covered = true;
-    }
-    for (ViewController *controller : stack) {
-        if (QWidget *view = controller->viewIfLoaded())
-            view->raise();
-    }
-    if (wasShowing && !showing && m_hostFocus && m_hostFocus->isVisible() && m_hostFocus->isEnabled())
-        m_hostFocus->setFocus(Qt::OtherFocusReason);
-    emit restacked();
 }
 
 } // namespace kelvo

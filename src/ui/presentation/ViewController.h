@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/InterfaceFile.h"
+#include "ui/forms/InterfaceFile.h"
 #include "ui/presentation/Orientation.h"
 
 #include <QAccessible>
@@ -19,7 +19,7 @@ class QPropertyAnimation;
 
 namespace kelvo {
 
-class Window;
+class ScreenStack;
 
 // How a presented screen covers the one that presents it (values as a mobile host knows them).
 enum class ModalPresentationStyle {
@@ -50,8 +50,8 @@ public:
     bool isViewLoaded() const { return !m_view.isNull(); }
     void loadViewIfNeeded() { view(); }
 
-    // The interface file this screen is built from: its type's name.
-    virtual QString nibName() const;
+    // The form this screen is built from: its type's name.
+    virtual QString formName() const;
 
     ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
@@ -72,7 +72,7 @@ public:
     ViewController *presentedViewController() const { return m_presented; }
     ViewController *presentingViewController() const { return m_presenting; }
     // The window the screen's view is in: its stack's root's window; nullptr when not in one.
-    Window *window() const;
+    ScreenStack *window() const;
     bool isBeingDismissed() const { return m_beingDismissed; }
 
     // Orientation answers; the defaults allow every orientation but upside down.
@@ -101,10 +101,10 @@ public:
     static void setTransitionDuration(int milliseconds);
 
 protected:
-    // Builds the view: the interface file nibName() when there is one, else an empty widget.
+    // Builds the view: the form named formName() when the build compiled one in, else an empty widget.
     virtual void loadView();
-    // The view's interface file has been read and its named children (outlets) are in place.
-    virtual void awakeFromNib() {}
+    // The view's form has been set up and its outlets are in place.
+    virtual void awakeFromForm() {}
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }
@@ -114,18 +114,18 @@ protected:
     virtual void viewDidLayoutSubviews() {}
 
     void setView(QWidget *view);
-    // A named child of the view (an outlet) of type T, or nullptr; a miss is noted
-    // (InterfaceFile::missingOutlets()).
-    template <typename T>
-    T *outlet(const QString &name) const
+    // Builds the view from the compiled form `form` (a `Ui::` class): a screen with outlets
+    // overrides loadView() with it, then takes its outlets from `form`'s members.
+    template <typename Form>
+    void loadForm(Form &form)
     {
-        return InterfaceFile::outlet<T>(this, m_view, name);
+        setView(InterfaceFile::load(form));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class Window;
+    friend class ScreenStack;
 
     void dismissPresented(bool animated, std::function<void()> completion);
     void slide(QWidget *view, QPoint from, QPoint to, bool animated, std::function<void()> done);
@@ -139,7 +139,7 @@ private:
     QPointer<QWidget> m_view;
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
-    QPointer<Window> m_window; // set on the root screen only
+    QPointer<ScreenStack> m_window; // set on the root screen only
     ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::fullScreen;
     ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::coverVertical;
     bool m_beingDismissed = false;
@@ -147,72 +147,6 @@ private:
     QList<std::function<void()>> m_dismissCompletions;
     QPointer<QPropertyAnimation> m_transition;
     std::function<void()> m_transitionDone;
-};
-
-// A window: the host's top-level widget seen as a screen stack. Its root screen fills the host
-// widget; the screens presented above the root pile up over it.
-//
-// While an SDK screen shows, the keyboard belongs to the top one: Tab and Shift+Tab go round its
-// controls only (never those of the screens beneath it, nor the host's own widgets), a focus that
-// strays outside (a focused control hidden or disabled, a host's call) is brought back, and
-// Escape presses the screen's escapeButton(). When the last screen has gone, the focus returns to
-// the host's widget that had it before.
-class Window : public QObject {
-    Q_OBJECT
-public:
-    // Attaches a window to the host's own widget (usually its top-level window) and returns it;
-    // the window lives as long as `host`. Without `root`, the root is an empty, see-through
-    // screen standing for the host's own content: the window shows only while it presents one.
-    static Window *attach(QWidget *host, ViewController *root = nullptr);
-
-    explicit Window(QWidget *host);
-    ~Window() override;
-
-    ViewController *rootViewController() const { return m_root; }
-    // Takes ownership; the previous root and everything it presents are deleted. nullptr leaves
-    // the window without a root.
-    void setRootViewController(ViewController *root);
-
-    // The widget the screens' views live in (a child of the host covering it).
-    QWidget *view() const { return m_view; }
-    QWidget *host() const { return m_host; }
-    // The screen on top: the last one presented above the root, or the root.
-    ViewController *topViewController() const;
-
-    // The top screen's orientation answers, for hosts on devices that rotate.
-    bool shouldAutorotate() const;
-    int supportedInterfaceOrientations() const;
-    InterfaceOrientation preferredInterfaceOrientationForPresentation() const;
-
-    // Places every screen's view and shows those that should be seen.
-    void restack();
-
-    // The screen that holds the keyboard: the top one that is not leaving, unless that is the
-    // stand-in for the host's own content; nullptr when none.
-    ViewController *focusScreen() const;
-
-    // The window the user is looking at: the one in the active top-level window, else the one
-    // attached last (nullptr when none is left).
-    static Window *keyWindow();
-
-signals:
-    // The screens were placed again: one may have been presented or dismissed.
-    void restacked();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // Tab, Shift+Tab and Escape while a screen holds the keyboard; true when taken.
-    bool takeKey(QWidget *receiver, QKeyEvent *event);
-    void keepFocusInScreen(QWidget *now);
-
-    QPointer<QWidget> m_host;
-    QPointer<QWidget> m_view;
-    QPointer<ViewController> m_root;
-    bool m_rootIsHostContent = false;
-    bool m_showing = false;
-    QPointer<QWidget> m_hostFocus; // the host's widget that had the focus as the screens came
 };
 
 } // namespace kelvo

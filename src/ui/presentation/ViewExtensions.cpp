@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/presentation/ViewExtensions.h"
 
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
@@ -72,7 +72,7 @@ QList<QWidget *> addBottomBorder(QWidget *view, const QColor &color, double thic
     palette.setColor(QPalette::Window, color);
     bottom->setPalette(palette);
     bottom->setFixedHeight(std::max(1, int(std::lround(thickness))));
-    pin(bottom, view, PinPlacement::Bottom);
+    anchor(bottom, view, AnchorPlacement::Bottom);
     bottom->show();
     return {bottom};
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/SwizzledAwakeFromNib.h"
+#include "ui/forms/SwizzledAwakeFromNib.h"
 
 #include "i18n/LocalizationHooks.h"
 #include "i18n/Localized.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/Pin.h"
+#include "ui/presentation/Anchor.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -11,9 +11,9 @@ namespace {
 
 // Follows the parent's resizes (and the child's size hint and direction changes) and places
 // the child again.
-class PinFilter : public QObject {
+class AnchorFilter : public QObject {
 public:
-    PinFilter(QWidget *child, PinPlacement placement, int inset)
+    AnchorFilter(QWidget *child, AnchorPlacement placement, int inset)
         : QObject(child), m_child(child), m_placement(placement), m_inset(inset)
     {
         setObjectName(QStringLiteral("kelvoPin"));
@@ -29,16 +29,16 @@ public:
             return;
         const QRect area = parent->rect().adjusted(m_inset, m_inset, -m_inset, -m_inset);
         switch (m_placement) {
-        case PinPlacement::Edges:
+        case AnchorPlacement::Edges:
             m_child->setGeometry(area);
             break;
-        case PinPlacement::Bottom: {
+        case AnchorPlacement::Bottom: {
             const int height =
                 m_child->maximumHeight() < QWIDGETSIZE_MAX ? m_child->maximumHeight() : m_child->height();
             m_child->setGeometry(0, parent->height() - height, parent->width(), height);
             break;
         }
-        case PinPlacement::TopLeading: {
+        case AnchorPlacement::TopLeading: {
             const QSize size = m_child->sizeHint().boundedTo(area.size());
             const bool rtl = m_child->layoutDirection() == Qt::RightToLeft;
             const int x = rtl ? area.right() + 1 - size.width() : area.left();
@@ -73,20 +73,20 @@ protected:
 
 private:
     QPointer<QWidget> m_child;
-    PinPlacement m_placement;
+    AnchorPlacement m_placement;
     int m_inset;
 };
 
 } // namespace
 
-void pin(QWidget *child, QWidget *parent, PinPlacement placement, int inset)
+void anchor(QWidget *child, QWidget *parent, AnchorPlacement placement, int inset)
 {
     if (!child || !parent)
         return;
     if (child->parentWidget() != parent)
         child->setParent(parent);
-    delete child->findChild<PinFilter *>(QStringLiteral("kelvoPin"), Qt::FindDirectChildrenOnly);
-    new PinFilter(child, placement, inset);
+    delete child->findChild<AnchorFilter *>(QStringLiteral("kelvoPin"), Qt::FindDirectChildrenOnly);
+    new AnchorFilter(child, placement, inset);
 }
 
 } // namespace kelvo

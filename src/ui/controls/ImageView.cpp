@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/ImageView.h"
+#include "ui/controls/ImageView.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -68,12 +68,12 @@ void StackView::setSpacing(int spacing)
 
 namespace kelvo {
 
-CardView::CardView(QWidget *parent) : BoxedView<QWidget>(parent) {}
+CardView::CardView(QWidget *parent) : FramedView<QWidget>(parent) {}
 
 void CardView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    box().paint(painter, rect());
+    frameStyle().paint(painter, rect());
 }
 
 } // namespace kelvo

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/Box.h"
+#include "ui/presentation/FrameStyle.h"
 
 #include <QPainter>
 
@@ -7,7 +7,7 @@
 
 namespace kelvo {
 
-QPainterPath Box::paint(QPainter &painter, const QRect &rect) const
+QPainterPath FrameStyle::paint(QPainter &painter, const QRect &rect) const
 {
     const qreal inset = borderWidth / 2;
     const QRectF frame = QRectF(rect).adjusted(inset, inset, -inset, -inset);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/presentation/Button.h"
+#include "ui/controls/Button.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 
 namespace kelvo {
 
-Button::Button(QWidget *parent) : BoxedView<QAbstractButton>(parent)
+Button::Button(QWidget *parent) : FramedView<QAbstractButton>(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -79,7 +79,7 @@ int Button::titleSpace() const
     const QFontMetrics metrics(font());
     const int imageSide = m_image.isNull() ? 0 : metrics.height();
     const int gap = imageSide && !currentTitle().isEmpty() ? 8 : 0;
-    return std::max(0, width() - imageSide - gap - 2 * int(std::ceil(box().borderWidth)) - 8);
+    return std::max(0, width() - imageSide - gap - 2 * int(std::ceil(frameStyle().borderWidth)) - 8);
 }
 
 bool Button::titleFits() const
@@ -119,7 +119,7 @@ void Button::paintEvent(QPaintEvent *)
     if (isDown())
         painter.setOpacity(0.7);
 
-    painter.setClipPath(box().paint(painter, rect()));
+    painter.setClipPath(frameStyle().paint(painter, rect()));
 
     const QString text = currentTitle();
     const QFontMetrics metrics(font());
@@ -152,7 +152,7 @@ void Button::paintEvent(QPaintEvent *)
         painter.setClipping(false);
         painter.setOpacity(1.0);
         painter.setBrush(Qt::NoBrush);
-        const double radius = std::max(0.0, box().cornerRadius - 1);
+        const double radius = std::max(0.0, frameStyle().cornerRadius - 1);
         painter.setPen(QPen(QColor(0x1a, 0x1a, 0x1a), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
         painter.setPen(QPen(Qt::white, 2));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Box.h"
+#include "ui/presentation/FrameStyle.h"
 
 #include <QColor>
 #include <QIcon>
@@ -44,7 +44,7 @@ public:
 namespace kelvo {
 
 // A card: a rounded rectangle with a fill and an optional border.
-class CardView : public BoxedView<QWidget> {
+class CardView : public FramedView<QWidget> {
     Q_OBJECT
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius)
 public:

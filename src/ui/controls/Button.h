@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ui/presentation/Box.h"
+#include "ui/presentation/FrameStyle.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -15,7 +15,7 @@ enum class ControlState { normal, disabled };
 // A push button with a title and a title colour per state (the disabled state falls back to
 // the normal one when it has none), a background, a corner radius and a border. Its clicked()
 // signal is the touch-up-inside action.
-class Button : public BoxedView<QAbstractButton> {
+class Button : public FramedView<QAbstractButton> {
     Q_OBJECT
     Q_PROPERTY(bool titleFits READ titleFits)
 public:
