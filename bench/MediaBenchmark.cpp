@@ -454,11 +454,11 @@ std::pair<double, double> pipelineAlone(const QString &file)
         plan.push_back({index, {index * (ticks / total), duration.timescale}});
     QElapsedTimer clock;
     clock.start();
+    QEventLoop loop; // the deliveries' context, which outlives the pipeline
     kelvo::FramePipeline pipeline(generator, plan, kelvo::FullStream::expectedFrameSizeInKb);
-    QEventLoop loop;
     qint64 received = 0;
     std::function<void()> next = [&] {
-        pipeline.take([&](kelvo::FramePipeline::Encoded) {
+        pipeline.take(&loop, [&](kelvo::FramePipeline::Encoded) {
             if (++received == total)
                 loop.quit();
             else

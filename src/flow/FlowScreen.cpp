@@ -39,12 +39,8 @@ void presentNetworkAlert(ViewController *screen, std::function<void()> retry)
                               LocalizeStrings::CommonStrings::networkConnectionError(),
                               Style::custom(Assest::wifidisconnected()));
     // The alert's handler runs after its dismissal, on the main queue, when the screen may have
-    // gone: the one guard for every screen's retry.
-    AlertAction action(LocalizeStrings::CommonStrings::retryAgain(),
-                       [screen = QPointer<ViewController>(screen), retry = std::move(retry)] {
-                           if (screen)
-                               retry();
-                       });
+    // gone: the retry belongs to the screen, and goes with it.
+    AlertAction action(LocalizeStrings::CommonStrings::retryAgain(), screen, std::move(retry));
     action.name = QStringLiteral("retryBtn");
     alert->add(action);
     alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);

@@ -82,6 +82,15 @@ protected:
     std::weak_ptr<Output> m_presenter;
 };
 
+// The presenter of the interactor that `interactor` names, while both are alive: what a request's
+// callbacks reach it through, since they hold the interactor weakly and it holds its presenter so.
+template <typename InteractorType>
+auto presenterOf(const std::weak_ptr<InteractorType> &interactor)
+{
+    const std::shared_ptr<InteractorType> self = interactor.lock();
+    return self ? self->presenter().lock() : nullptr;
+}
+
 // A new module: the screen (its view loads from the interface file named after its type), its
 // presenter, interactor and router (when the module has one), wired in that order: screen to
 // presenter, presenter to screen, router, interactor. The screen is returned unpresented; the

@@ -45,12 +45,13 @@ std::optional<qint64> FramePipeline::nextIndex() const
     return m_taken < m_plan.size() ? std::optional(m_plan[m_taken].index) : std::nullopt;
 }
 
-void FramePipeline::take(Delivery delivery)
+void FramePipeline::take(const QObject *context, Delivery delivery)
 {
     std::unique_lock lock(m_mutex);
     if (m_taken >= m_plan.size())
         return;
     m_waiting = std::move(delivery);
+    m_waitingContext = context;
     deliverLocked(lock);
 }
 
@@ -62,10 +63,12 @@ void FramePipeline::deliverLocked(std::unique_lock<std::mutex> &lock)
     m_encoded.pop_front();
     ++m_taken;
     Delivery delivery = std::exchange(m_waiting, nullptr);
+    const QObject *context = std::exchange(m_waitingContext, nullptr);
     lock.unlock();
     m_changed.notify_all(); // room for one more encoded frame
-    MainQueue::post(
-        [delivery = std::move(delivery), frame = std::move(frame)]() mutable { delivery(std::move(frame)); });
+    MainQueue::post(context, [delivery = std::move(delivery), frame = std::move(frame)]() mutable {
+        delivery(std::move(frame));
+    });
     lock.lock();
 }
 

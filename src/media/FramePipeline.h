@@ -17,6 +17,7 @@
 #include <vector>
 
 class QImage;
+class QObject;
 
 namespace kelvo {
 
@@ -53,8 +54,10 @@ public:
     std::optional<qint64> nextIndex() const;
 
     // Hands the next frame of the plan to `delivery` on the main queue, once it is ready (never
-    // inside this call). One take at a time: a take while another is waiting replaces it.
-    void take(Delivery delivery);
+    // inside this call). One take at a time: a take while another is waiting replaces it. The
+    // delivery belongs to `context`, which must outlive this pipeline (its threads post to it):
+    // once the context has gone, nothing is delivered.
+    void take(const QObject *context, Delivery delivery);
 
 private:
     struct Picture;
@@ -76,6 +79,7 @@ private:
     std::deque<Encoded> m_encoded;                    // ready in plan order, not yet taken
     size_t m_taken = 0;                               // frames handed to take()
     Delivery m_waiting;                               // a take() waiting for its frame
+    const QObject *m_waitingContext = nullptr;        // and the context it belongs to
     bool m_stopping = false;
 
     std::thread m_extractor;

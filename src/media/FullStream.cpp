@@ -6,17 +6,16 @@
 #include "api/network/OriginPolicy.h"
 #include "api/network/TransferProgress.h"
 #include "core/Log.h"
-#include "core/MainQueue.h"
 #include "i18n/LocalizeStrings.h"
 #include "media/FramePipeline.h"
 #include "media/ImageGenerator.h"
 #include "media/Sampling.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
-#include <QThreadPool>
+#include <QtConcurrentRun>
 #include <QtEndian>
 
 #include <algorithm>
@@ -76,15 +75,15 @@ void FullStream::send(const QUrl &fileUrl, const QString &to)
 
     // Opening the movie reads and decodes the start of the file: a worker does it, and the rest of
     // the preparation continues on the main queue, so this call returns at once and every outcome
-    // arrives later.
-    QPointer<FullStream> self(this);
-    QThreadPool::globalInstance()->start([self, transfer = m_transfer, path = fileUrl.toLocalFile(), to] {
-        auto generator = std::make_shared<ImageGenerator>(path);
-        MainQueue::post([self, transfer, generator = std::move(generator), to] {
-            if (self && transfer == self->m_transfer)
-                self->prepare(generator, to);
-        });
+    // arrives later. The watcher is this stream's: once the stream has gone, nothing follows.
+    auto *opening = new QFutureWatcher<std::shared_ptr<ImageGenerator>>(this);
+    QObject::connect(opening, &QFutureWatcherBase::finished, this, [this, opening, transfer = m_transfer, to] {
+        opening->deleteLater();
+        if (transfer == m_transfer)
+            prepare(opening->result(), to);
     });
+    opening->setFuture(
+        QtConcurrent::run([path = fileUrl.toLocalFile()] { return std::make_shared<ImageGenerator>(path); }));
 }
 
 void FullStream::prepare(std::shared_ptr<ImageGenerator> generator, const QString &to)
@@ -243,10 +242,9 @@ void FullStream::send()
             plan.push_back({m_queue[i].index, frameTime(m_queue[i].index, total)});
         m_pipeline = std::make_unique<FramePipeline>(m_imageGenerator, std::move(plan), expectedFrameSizeInKb);
     }
-    QPointer<FullStream> self(this);
-    m_pipeline->take([self, transfer = m_transfer](FramePipeline::Encoded frame) {
-        if (self)
-            self->frameReady(transfer, frame.index, frame.image, frame.error);
+    // The pipeline goes before this stream does (the destructor): its threads post to a live one.
+    m_pipeline->take(this, [this, transfer = m_transfer](FramePipeline::Encoded frame) {
+        frameReady(transfer, frame.index, frame.image, frame.error);
     });
 }
 
@@ -264,20 +262,19 @@ void FullStream::frameReady(quint64 transfer, qint64 index, const QByteArray &im
         reportFailure(CustomError(LocalizeStrings::CommonStrings::unknownError()));
         return;
     }
-    QPointer<FullStream> self(this);
-    write(index, [self, transfer, index, image] {
-        if (!self || transfer != self->m_transfer)
+    write(index, [this, transfer, index, image] {
+        if (transfer != m_transfer)
             return;
-        self->m_unacknowledged.push_back(image.size());
-        self->m_writtenBytes += image.size();
-        ++self->m_framesWritten;
-        self->write(image, [self, transfer, index] {
-            if (!self || transfer != self->m_transfer)
+        m_unacknowledged.push_back(image.size());
+        m_writtenBytes += image.size();
+        ++m_framesWritten;
+        write(image, [this, transfer, index] {
+            if (transfer != m_transfer)
                 return;
-            for (Frame &frame : self->m_queue) {
+            for (Frame &frame : m_queue) {
                 if (frame.index == index) {
                     frame.wasSent = true;
-                    self->send();
+                    send();
                     return;
                 }
             }
@@ -331,11 +328,9 @@ void FullStream::finish()
     }
     const QString text =
         QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("li"), list}}).toJson(QJsonDocument::Indented));
-    QPointer<FullStream> self(this);
-    const quint64 transfer = m_transfer;
-    write(qint64(PingValue::indexList), [self, transfer, text] {
-        if (self && transfer == self->m_transfer)
-            self->write(text, [] {});
+    write(qint64(PingValue::indexList), [this, transfer = m_transfer, text] {
+        if (transfer == m_transfer)
+            write(text, [] {});
     });
 }
 
@@ -449,19 +444,19 @@ void FullStream::reportFailure(const Error &error)
 void FullStream::write(const QString &text, StreamService::Completion callback)
 {
     if (m_webSocket)
-        m_webSocket->write(text, std::move(callback));
+        m_webSocket->write(text, this, std::move(callback));
 }
 
 void FullStream::write(const QByteArray &data, StreamService::Completion callback)
 {
     if (m_webSocket)
-        m_webSocket->write(data, std::move(callback));
+        m_webSocket->write(data, this, std::move(callback));
 }
 
 void FullStream::write(qint64 ping, StreamService::Completion callback)
 {
     if (m_webSocket)
-        m_webSocket->ping(pingPayload(ping), std::move(callback));
+        m_webSocket->ping(pingPayload(ping), this, std::move(callback));
 }
 
 QByteArray FullStream::pingPayload(qint64 value)

@@ -73,6 +73,7 @@ protected:
     void connect();
     void reportSuccess();
     void reportFailure(const Error &error);
+    // The callbacks belong to this stream: they are dropped once it, or its connection, has gone.
     void write(const QString &text, StreamService::Completion callback);
     void write(const QByteArray &data, StreamService::Completion callback);
     void write(qint64 ping, StreamService::Completion callback);

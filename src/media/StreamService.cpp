@@ -27,19 +27,19 @@ void StreamService::disconnect(quint16 closeCode)
     socket().disconnect(closeCode);
 }
 
-void StreamService::write(const QByteArray &data, Completion callback)
+void StreamService::write(const QByteArray &data, const QObject *context, Completion callback)
 {
-    socket().write(data, std::move(callback));
+    socket().write(data, context, std::move(callback));
 }
 
-void StreamService::write(const QString &text, Completion callback)
+void StreamService::write(const QString &text, const QObject *context, Completion callback)
 {
-    socket().write(text, std::move(callback));
+    socket().write(text, context, std::move(callback));
 }
 
-void StreamService::ping(const QByteArray &data, Completion callback)
+void StreamService::ping(const QByteArray &data, const QObject *context, Completion callback)
 {
-    socket().writePing(data, std::move(callback));
+    socket().writePing(data, context, std::move(callback));
 }
 
 } // namespace kelvo

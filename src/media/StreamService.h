@@ -24,9 +24,10 @@ public:
 
     void connect();
     void disconnect(quint16 closeCode = quint16(CloseCode::normal));
-    void write(const QByteArray &data, Completion callback = {});
-    void write(const QString &text, Completion callback = {});
-    void ping(const QByteArray &data, Completion callback = {});
+    // A callback belongs to its context object: WebSocket::write().
+    void write(const QByteArray &data, const QObject *context = nullptr, Completion callback = {});
+    void write(const QString &text, const QObject *context = nullptr, Completion callback = {});
+    void ping(const QByteArray &data, const QObject *context = nullptr, Completion callback = {});
 
     // The client, created on first use and kept.
     WebSocket &socket();

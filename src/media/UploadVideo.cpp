@@ -47,10 +47,9 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
         if (const QString why = OriginPolicy::linkRefusal(target, QUrl(AppConfig::sharedInstance().serverPath()));
             !why.isEmpty()) {
             consoleLine(why);
-            QPointer<UploadVideo> self(this);
-            MainQueue::post([self, transfer = m_transfer] {
-                if (self && transfer == self->m_transfer)
-                    self->fail(Error(OriginPolicy::refusedError()));
+            MainQueue::post(this, [this, transfer = m_transfer] {
+                if (transfer == m_transfer)
+                    fail(Error(OriginPolicy::refusedError()));
             });
             return;
         }
@@ -58,10 +57,9 @@ void UploadVideo::send(const QUrl &fileUrl, const QString &to)
     QString error;
     if (!isReadable(filePath, &error)) {
         // Reported from the main queue, never inside this call.
-        QPointer<UploadVideo> self(this);
-        MainQueue::post([self, transfer = m_transfer, error] {
-            if (self && transfer == self->m_transfer)
-                self->fail(CustomError(error));
+        MainQueue::post(this, [this, transfer = m_transfer, error] {
+            if (transfer == m_transfer)
+                fail(CustomError(error));
         });
         return;
     }

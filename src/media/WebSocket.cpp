@@ -191,25 +191,25 @@ void WebSocket::disconnect(quint16 closeCode)
     deliver(websocket::Cancelled{});
 }
 
-void WebSocket::write(const QByteArray &data, Completion completion)
+void WebSocket::write(const QByteArray &data, const QObject *context, Completion completion)
 {
     if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
     m_socket->sendBinaryMessage(data);
     wrote(data.size());
-    complete(std::move(completion));
+    complete(context, std::move(completion));
 }
 
-void WebSocket::write(const QString &string, Completion completion)
+void WebSocket::write(const QString &string, const QObject *context, Completion completion)
 {
     if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
     m_socket->sendTextMessage(string);
     wrote(string.toUtf8().size());
-    complete(std::move(completion));
+    complete(context, std::move(completion));
 }
 
-void WebSocket::writePing(const QByteArray &payload, Completion completion)
+void WebSocket::writePing(const QByteArray &payload, const QObject *context, Completion completion)
 {
     if (!isConnected() || m_closingByUs) // nothing follows our close
         return;
@@ -218,7 +218,7 @@ void WebSocket::writePing(const QByteArray &payload, Completion completion)
     ++m_pingsAwaiting;
     if (!m_closingByUs)
         m_deadline->start(silenceTimeout());
-    complete(std::move(completion));
+    complete(context, std::move(completion));
 }
 
 void WebSocket::wrote(qint64 bytes)
@@ -231,20 +231,20 @@ void WebSocket::wrote(qint64 bytes)
 
 void WebSocket::deliver(WebSocketEvent event)
 {
-    MainQueue::post([this, alive = std::weak_ptr<int>(m_alive), event = std::move(event)] {
-        if (alive.expired())
-            return;
+    // The connection is the events' context: they go with this client (it owns the connection
+    // from the first connect() on, before any event).
+    MainQueue::post(m_socket.get(), [this, event = std::move(event)] {
         if (WebSocketDelegate *delegate = m_delegate.data())
             delegate->didReceive(event, this);
     });
 }
 
-void WebSocket::complete(Completion completion)
+void WebSocket::complete(const QObject *context, Completion completion)
 {
     if (!completion)
         return;
-    MainQueue::post([alive = std::weak_ptr<int>(m_alive), completion = std::move(completion)] {
-        if (!alive.expired())
+    MainQueue::post(context, [connection = QPointer<QWebSocket>(m_socket.get()), completion = std::move(completion)] {
+        if (connection) // this client is still there
             completion();
     });
 }

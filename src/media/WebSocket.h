@@ -81,15 +81,16 @@ public:
     void disconnect(quint16 closeCode = quint16(CloseCode::normal));
 
     // Each completion runs on the main queue once the message has been handed to the
-    // connection; a message written while no connection is open is dropped and its
-    // completion never runs.
-    void write(const QByteArray &data, Completion completion = {});
-    void write(const QString &string, Completion completion = {});
-    void writePing(const QByteArray &payload, Completion completion = {});
+    // connection. It belongs to its context object, as a slot to its receiver: it is dropped
+    // once the context or this client has gone (and at once without a context). A message
+    // written while no connection is open is dropped and its completion never runs.
+    void write(const QByteArray &data, const QObject *context = nullptr, Completion completion = {});
+    void write(const QString &string, const QObject *context = nullptr, Completion completion = {});
+    void writePing(const QByteArray &payload, const QObject *context = nullptr, Completion completion = {});
 
 private:
     void deliver(WebSocketEvent event);
-    void complete(Completion completion);
+    void complete(const QObject *context, Completion completion);
     void onConnected();
     void onDisconnected();
     void onError();
@@ -116,7 +117,6 @@ private:
     QElapsedTimer m_clock;        // since the handshake completed
     TlsPolicy m_tls;              // for a wss address: the policy of the current connection
     QList<QSslError> m_tlsErrors; // why the last TLS handshake refused the server
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weak handle for posted work
 };
 
 } // namespace kelvo

@@ -24,12 +24,13 @@ std::vector<FramePipeline::Planned> planOf(const ImageGenerator &generator, qint
     return plan;
 }
 
-// Takes every frame of the plan, one after the other as the sending loop does.
-QList<FramePipeline::Encoded> takeAll(FramePipeline &pipeline, size_t count, bool *onMainQueue)
+// Takes every frame of the plan, one after the other as the sending loop does, for `context`
+// (which outlives the pipeline).
+QList<FramePipeline::Encoded> takeAll(const QObject &context, FramePipeline &pipeline, size_t count, bool *onMainQueue)
 {
     QList<FramePipeline::Encoded> taken;
     std::function<void()> next = [&] {
-        pipeline.take([&](FramePipeline::Encoded frame) {
+        pipeline.take(&context, [&](FramePipeline::Encoded frame) {
             *onMainQueue = *onMainQueue && MainQueue::isMainThread();
             taken.append(std::move(frame));
             if (pipeline.nextIndex())
@@ -58,10 +59,11 @@ TEST(FramePipeline, DeliversThePlannedFramesInOrderOnTheMainQueue)
         SCOPED_TRACE(c.name);
         auto generator = std::make_shared<ImageGenerator>(clips().frames150);
         const std::vector<FramePipeline::Planned> plan = planOf(*generator, c.first, c.step, 150);
+        QObject context;
         FramePipeline pipeline(generator, plan, 30, c.depth);
         EXPECT_EQ(pipeline.nextIndex(), c.first);
         bool onMainQueue = true;
-        const QList<FramePipeline::Encoded> taken = takeAll(pipeline, plan.size(), &onMainQueue);
+        const QList<FramePipeline::Encoded> taken = takeAll(context, pipeline, plan.size(), &onMainQueue);
         ASSERT_EQ(size_t(taken.size()), plan.size());
         EXPECT_TRUE(onMainQueue);
         for (size_t i = 0; i < plan.size(); ++i) {
@@ -75,9 +77,10 @@ TEST(FramePipeline, DeliversThePlannedFramesInOrderOnTheMainQueue)
 TEST(FramePipeline, AFrameThatCannotBeExtractedComesOutEmptyWithTheReason)
 {
     auto generator = std::make_shared<ImageGenerator>(clips().notMedia);
+    QObject context;
     FramePipeline pipeline(generator, {{0, {0, 30}}, {1, {1, 30}}}, 30);
     bool onMainQueue = true;
-    const QList<FramePipeline::Encoded> taken = takeAll(pipeline, 2, &onMainQueue);
+    const QList<FramePipeline::Encoded> taken = takeAll(context, pipeline, 2, &onMainQueue);
     ASSERT_EQ(taken.size(), 1);
     EXPECT_TRUE(taken.first().image.isEmpty());
     EXPECT_FALSE(taken.first().error.isEmpty());
@@ -87,9 +90,10 @@ TEST(FramePipeline, NothingArrivesOnceThePipelineHasGone)
 {
     auto generator = std::make_shared<ImageGenerator>(clips().frames150);
     int delivered = 0;
+    QObject context;
     {
         FramePipeline pipeline(generator, planOf(*generator, 0, 1, 150), 30);
-        pipeline.take([&](FramePipeline::Encoded) { ++delivered; });
+        pipeline.take(&context, [&](FramePipeline::Encoded) { ++delivered; });
     }
     test::drainMainQueue();
     test::spin(std::chrono::milliseconds(100));

@@ -123,9 +123,9 @@ TEST(WebSocket, HandshakeCarriesTheRequestAndMessagesFlowBothWays)
 
     // Completions run later, on the main queue, in write order.
     QStringList completions;
-    c.socket.writePing(QByteArray("\x07\0\0\0\0\0\0\0", 8), [&] { completions << "ping"; });
-    c.socket.write(QByteArray("image"), [&] { completions << "binary"; });
-    c.socket.write(QStringLiteral("{\"li\": []}"), [&] { completions << "text"; });
+    c.socket.writePing(QByteArray("\x07\0\0\0\0\0\0\0", 8), &c.recorder, [&] { completions << "ping"; });
+    c.socket.write(QByteArray("image"), &c.recorder, [&] { completions << "binary"; });
+    c.socket.write(QStringLiteral("{\"li\": []}"), &c.recorder, [&] { completions << "text"; });
     c.socket.write(QByteArray("no completion"));
     EXPECT_TRUE(completions.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return completions.size() == 3 && c.server.binaries.size() == 2; }));
@@ -160,7 +160,7 @@ TEST(WebSocket, OwnDisconnectEndsAsCancelledAndPeerCloseAsDisconnected)
         EXPECT_EQ(c.server.peerCloseCode, QWebSocketProtocol::CloseCodeNormal);
         // Writes after the end are dropped and complete nothing.
         bool completed = false;
-        c.socket.write(QByteArray("late"), [&] { completed = true; });
+        c.socket.write(QByteArray("late"), &c.recorder, [&] { completed = true; });
         test::spin(std::chrono::milliseconds(20));
         EXPECT_FALSE(completed);
     }
@@ -202,7 +202,7 @@ TEST(WebSocket, OwnDisconnectEndsOnceTheServerHasReadEverySentMessage)
         socket.write(QByteArray(30 * 1024, char('a' + i)));
     socket.disconnect();
     bool lateWriteCompleted = false;
-    socket.write(QByteArray("after the close"), [&] { lateWriteCompleted = true; });
+    socket.write(QByteArray("after the close"), &recorder, [&] { lateWriteCompleted = true; });
     qsizetype readAtTheEnd = -1;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -273,10 +273,29 @@ TEST(WebSocket, NothingArrivesAfterTheClientHasGone)
         socket.setDelegate(&recorder);
         socket.connect();
         ASSERT_TRUE(waitUntil([&] { return recorder.count<websocket::Connected>() == 1; }));
-        socket.writePing(QByteArray(8, '\0'), [&] { ADD_FAILURE() << "completion after the client went"; });
+        socket.writePing(QByteArray(8, '\0'), &recorder, [&] { ADD_FAILURE() << "completion after the client went"; });
     }
     test::spin(std::chrono::milliseconds(100));
     EXPECT_EQ(recorder.events.size(), 1u);
+}
+
+// A completion belongs to its receiver, as a slot does: once the receiver has gone it is dropped
+// (it would reach an object that is no more), while the connection and the completions of
+// others carry on.
+TEST(WebSocket, ACompletionWhoseReceiverHasGoneIsDropped)
+{
+    Connection c;
+    auto *receiver = new QObject;
+    QStringList completions;
+    c.socket.writePing(QByteArray(8, '\0'), receiver, [&] { completions << "receiver gone"; });
+    c.socket.write(QByteArray("image"), &c.recorder, [&] { completions << "receiver kept"; });
+    delete receiver;
+    // The ping itself went out and was answered.
+    ASSERT_TRUE(waitUntil([&] {
+        return !completions.isEmpty() && c.server.binaries.size() == 1 && c.recorder.count<websocket::Pong>() == 1;
+    }));
+    test::spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(completions, QStringList{"receiver kept"});
 }
 
 // Completes the opening handshake by hand and then ignores everything, the close included.

@@ -88,7 +88,7 @@ TEST_F(Alerts, AHandlerRunsOnceAfterTheAlertHasGone)
     QPointer<AlertVC> alert = new AlertVC(QStringLiteral("Title"), QStringLiteral("Message"), Style::failure());
     int runs = 0;
     bool alertWasGone = false;
-    alert->add(AlertAction(QStringLiteral("ok"), [&] {
+    alert->add(AlertAction(QStringLiteral("ok"), screen.data(), [&] {
         ++runs;
         alertWasGone = screen->presentedViewController() == nullptr;
     }));
@@ -104,6 +104,23 @@ TEST_F(Alerts, AHandlerRunsOnceAfterTheAlertHasGone)
     spin(std::chrono::milliseconds(100));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(waitUntil([&] { return alert.isNull(); }));
+}
+
+// The handler belongs to its context: one whose context went while the alert was leaving does
+// not run (it would reach a screen that is no more).
+TEST_F(Alerts, AHandlerWhoseContextHasGoneDoesNotRun)
+{
+    QPointer<AlertVC> alert = new AlertVC(QStringLiteral("Title"), QStringLiteral("Message"), Style::failure());
+    auto *owner = new QObject;
+    bool ran = false;
+    alert->add(AlertAction(QStringLiteral("ok"), owner, [&] { ran = true; }));
+    presentAndWait(alert);
+
+    QTest::mouseClick(buttons(alert).first(), Qt::LeftButton);
+    delete owner;
+    ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    spin(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(Alerts, AnActionWithoutHandlerOnlyClosesTheAlert)

@@ -28,8 +28,7 @@ void IdentifyInteractor::identify()
     const std::weak_ptr<IdentifyInteractor> weak = weak_from_this();
     service().identify(
         [weak](std::optional<StringResponse> response) {
-            const auto self = weak.lock();
-            const auto presenter = self ? self->m_presenter.lock() : nullptr;
+            const auto presenter = flow::presenterOf(weak);
             if (!presenter)
                 return;
             if (response && response->status == 200) {
@@ -42,8 +41,7 @@ void IdentifyInteractor::identify()
             presenter->failed(Error(CustomError(reason), Error::Code::IdentificationRefused, status));
         },
         [weak](const Error &error) {
-            const auto self = weak.lock();
-            if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+            if (const auto presenter = flow::presenterOf(weak))
                 presenter->failed(error);
         });
 }

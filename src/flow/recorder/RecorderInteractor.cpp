@@ -31,8 +31,7 @@ RecordingManager &RecorderInteractor::recordingManager()
         m_recordingManager = std::make_unique<RecordingManager>(
             RecordingManager::configuredMode(),
             [weak] {
-                const auto self = weak.lock();
-                if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+                if (const auto presenter = flow::presenterOf(weak))
                     presenter->checkLiveness();
             },
             [weak](const Error &error) {

@@ -240,10 +240,7 @@ void RecorderVC::show(const Error &error)
     setStartAvailable(true);
     auto *alert =
         new AlertVC(LocalizeStrings::CommonStrings::alertTitle(), error.localizedDescription(), Style::info());
-    AlertAction ok(LocalizeStrings::CommonStrings::ok(), [screen = QPointer<RecorderVC>(this)] {
-        if (screen)
-            screen->videoRecorder()->startPreview();
-    });
+    AlertAction ok(LocalizeStrings::CommonStrings::ok(), this, [this] { videoRecorder()->startPreview(); });
     ok.name = QStringLiteral("okBtn");
     alert->add(ok);
     alert->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);

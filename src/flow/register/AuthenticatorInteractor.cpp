@@ -41,8 +41,7 @@ void AuthenticatorInteractor::registerUser(const QString &nationalCode, const QS
     service().registerUser(
         nationalCode, serialNumber,
         [weak](std::optional<BaseResponse<Register>> response) {
-            const auto self = weak.lock();
-            const auto presenter = self ? self->m_presenter.lock() : nullptr;
+            const auto presenter = flow::presenterOf(weak);
             if (!presenter)
                 return;
             const QString communicationError = LocalizeStrings::CommonStrings::communicationError();
@@ -66,8 +65,7 @@ void AuthenticatorInteractor::registerUser(const QString &nationalCode, const QS
             presenter->gotoNextStep();
         },
         [weak](const Error &error) {
-            const auto self = weak.lock();
-            if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+            if (const auto presenter = flow::presenterOf(weak))
                 presenter->failed(error);
         });
 }

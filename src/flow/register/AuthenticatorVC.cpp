@@ -93,8 +93,8 @@ void AuthenticatorVC::show(const Error &error)
 {
     auto *alert = new AlertVC(LocalizeStrings::CommonStrings::communicationError(), error.localizedDescription(),
                               Style::custom(Assest::errorIcon()));
-    AlertAction goBack(LocalizeStrings::CommonStrings::goback(), [screen = QPointer<AuthenticatorVC>(this), error] {
-        dismissWholeStack(screen, [error] {
+    AlertAction goBack(LocalizeStrings::CommonStrings::goback(), this, [this, error] {
+        dismissWholeStack(this, [error] {
             AuthenticatorListener::sharedInstance().withDelegate(
                 [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
         });
@@ -118,8 +118,8 @@ void AuthenticatorVC::showNetworkConnectionError()
     // network, with the text the person read, so that it can offer the next try itself.
     const Error error(CustomError(LocalizeStrings::CommonStrings::networkConnectionError()), Error::Code::NoNetwork,
                       Error(HttpError{HttpError::Kind::Offline, 0, QString()}));
-    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain(), [screen = QPointer<AuthenticatorVC>(this), error] {
-        dismissWholeStack(screen, [error] {
+    AlertAction retry(LocalizeStrings::CommonStrings::retryAgain(), this, [this, error] {
+        dismissWholeStack(this, [error] {
             AuthenticatorListener::sharedInstance().withDelegate(
                 [&error](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(error); });
         });

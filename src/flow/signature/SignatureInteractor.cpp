@@ -37,8 +37,7 @@ void SignatureInteractor::signature(const QByteArray &data)
     service().signature(
         data,
         [weak](std::optional<StringResponse> response) {
-            const auto self = weak.lock();
-            const auto presenter = self ? self->m_presenter.lock() : nullptr;
+            const auto presenter = flow::presenterOf(weak);
             if (!presenter)
                 return;
             if (response && response->status == 200) {
@@ -49,8 +48,7 @@ void SignatureInteractor::signature(const QByteArray &data)
             presenter->failed(Error(CustomError(message.value_or(LocalizeStrings::CommonStrings::unknownError()))));
         },
         [weak](const Error &error) {
-            const auto self = weak.lock();
-            if (const auto presenter = self ? self->m_presenter.lock() : nullptr)
+            if (const auto presenter = flow::presenterOf(weak))
                 presenter->failed(error);
         });
 }

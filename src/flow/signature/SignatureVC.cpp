@@ -2,7 +2,6 @@
 #include "flow/signature/SignatureVC.h"
 
 #include "api/Error.h"
-#include "core/MainQueue.h"
 #include "flow/FlowScreen.h"
 #include "flow/signature/ImagePickerController.h"
 #include "i18n/Localized.h"
@@ -19,7 +18,8 @@
 
 #include "ui_SignatureVC.h"
 
-#include <QThreadPool>
+#include <QFutureWatcher>
+#include <QtConcurrentRun>
 
 namespace kelvo {
 
@@ -117,18 +117,17 @@ void SignatureVC::imagePickerDidFinish(ImagePickerController *picker, const QIma
         return;
     }
     // Encoding a camera photo takes longer than a frame: off the GUI thread, back on the main
-    // queue. A screen that has gone by then gets nothing.
-    QThreadPool::globalInstance()->start([screen = QPointer<SignatureVC>(this), originalImage] {
-        QByteArray data = compressTo(originalImage, photoSizeLimitKb);
-        MainQueue::post([screen, data = std::move(data)] {
-            if (!screen)
-                return;
-            if (data.isEmpty())
-                screen->show(Error(CustomError(localized(QString::fromLatin1(photoNotUsableKey)))));
-            else
-                screen->send(data);
-        });
+    // queue. The watcher is this screen's: a screen that has gone by then gets nothing.
+    auto *encoding = new QFutureWatcher<QByteArray>(this);
+    QObject::connect(encoding, &QFutureWatcherBase::finished, this, [this, encoding] {
+        encoding->deleteLater();
+        const QByteArray data = encoding->result();
+        if (data.isEmpty())
+            show(Error(CustomError(localized(QString::fromLatin1(photoNotUsableKey)))));
+        else
+            send(data);
     });
+    encoding->setFuture(QtConcurrent::run([originalImage] { return compressTo(originalImage, photoSizeLimitKb); }));
 }
 
 void SignatureVC::send(const QByteArray &data)

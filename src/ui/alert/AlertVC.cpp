@@ -96,10 +96,7 @@ void AlertActionButton::touced()
 {
     if (!parentVC || parentVC->isBeingDismissed())
         return;
-    parentVC->dismiss(true, [handler = action ? action->handler : std::function<void()>()] {
-        if (handler)
-            handler();
-    });
+    parentVC->dismiss(true, [action = action.value_or(AlertAction())] { action.trigger(); });
 }
 
 } // namespace kelvo

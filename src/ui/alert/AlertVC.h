@@ -20,9 +20,9 @@ class TextLabel;
 
 // A modal alert card: an icon, a title, a message and one button per action, in the order the
 // actions were added. Actions must be added before the alert is shown; later ones get no
-// button. A button closes the alert and then runs its action's handler. Escape presses the
-// alert's button when it has one only (as a message box with one button does); otherwise it is
-// the close button.
+// button. A button closes the alert and then runs its action's handler, when the action's
+// context is still there. Escape presses the alert's button when it has one only (as a message
+// box with one button does); otherwise it is the close button.
 class AlertVC : public MainVC {
     Q_OBJECT
 public:
@@ -59,8 +59,8 @@ public:
     std::optional<AlertAction> action;
     QPointer<ViewController> parentVC;
 
-    // The tap: the alert dismisses itself (animated), then the handler runs. Taps after the
-    // first, while the alert is leaving, do nothing.
+    // The tap: the alert dismisses itself (animated), then the handler runs (if its context is
+    // still there). Taps after the first, while the alert is leaving, do nothing.
     void touced();
 };
 

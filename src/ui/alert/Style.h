@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -29,16 +30,27 @@ private:
     std::optional<QIcon> m_image;
 };
 
-// One button of an alert: its title and what it does once the alert has gone.
+// One button of an alert: its title and what it does once the alert has gone. The handler
+// belongs to its context object (the screen that showed the alert, as a rule), as a slot belongs
+// to its receiver: once the context has gone, the button only closes the alert.
 class AlertAction {
 public:
     AlertAction() = default;
-    explicit AlertAction(std::optional<QString> title, std::function<void()> handler = {})
-        : title(std::move(title)), handler(std::move(handler))
+    explicit AlertAction(std::optional<QString> title) : title(std::move(title)) {}
+    AlertAction(std::optional<QString> title, const QObject *context, std::function<void()> handler)
+        : title(std::move(title)), context(context), handler(std::move(handler))
     {
     }
 
+    // Runs the handler, unless there is none or its context has gone.
+    void trigger() const
+    {
+        if (handler && context)
+            handler();
+    }
+
     std::optional<QString> title;
+    QPointer<const QObject> context;
     std::function<void()> handler;
     // The object name of the action's button, e.g. "okBtn"; set by the screen that builds the
     // alert, so that a script can find it (assistive technology reads the title).
