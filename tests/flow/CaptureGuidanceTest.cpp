@@ -56,8 +56,7 @@ protected:
     {
         const QString camera = scene.startsWith(u'/') ? scene : QStringLiteral("scene:") + scene;
         qputenv("KELVO_CAMERA", ("virtual:" + camera).toUtf8());
-        signIn();
-        ASSERT_TRUE(present(RecorderRouter::createModule(), host.get()));
+        ASSERT_TRUE(showSignedIn<RecorderRouter>());
         ASSERT_TRUE(waitUntil([&] { return recorder() != nullptr; }));
     }
     void closeRecorder()

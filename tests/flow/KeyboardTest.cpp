@@ -37,6 +37,7 @@ namespace {
 class KeyboardOnly : public FlowTest {
 public:
     using FlowTest::server;
+    using FlowTest::showSignedIn;
     using FlowTest::start;
     using FlowTest::textOf;
     using FlowTest::topScreenType;
@@ -86,14 +87,6 @@ public:
     // Escape wherever the focus is, as the screen's own key.
     void escape() { QTest::keyClick(focused() ? focused() : host.get(), Qt::Key_Escape); }
 
-    // Shows the screen of `Router`'s module (a later screen of the flow) over the host in a
-    // signed-in run: the tokens and the served configuration stored, as a registration leaves them.
-    template <typename Router>
-    bool show()
-    {
-        signIn();
-        return present(Router::createModule(), host.get());
-    }
     // The server's next answer on `path`: status 200 with `body`.
     void script(const QString &path, const QByteArray &body)
     {
@@ -231,18 +224,18 @@ const EscapeRow escapeRows[] = {
                 && keys::on(t, "RecorderGuideVC") && keys::at(t, "confirmBtn");
      },
      "cancel", {}, {}},
-    {"RecorderScreen", [](KeyboardOnly &t) { return t.show<RecorderRouter>() && keys::at(t, "closeBtn"); },
+    {"RecorderScreen", [](KeyboardOnly &t) { return t.showSignedIn<RecorderRouter>() && keys::at(t, "closeBtn"); },
      "cancel", {}, {}},
     {"LivenessScreenWhileTheServerChecks",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.delaysMs[QStringLiteral("/livenessCheck")] = 4000;
-         return t.show<LivenessRouter>() && keys::at(t, "closeBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::at(t, "closeBtn");
      },
      "cancel", {}, {}},
     {"IdentifyScreenWhileTheServerIdentifies",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.delaysMs[QStringLiteral("/identify")] = 4000;
-         return t.show<IdentifyRouter>() && keys::at(t, "closeBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::at(t, "closeBtn");
      },
      "cancel", {}, {}},
     // The picker: its cancel; the signature screen stays.
@@ -305,7 +298,7 @@ const EscapeRow escapeRows[] = {
     {"RecorderErrorAlert",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.http500Paths = {QStringLiteral("/link/liveness")};
-         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
+         return t.showSignedIn<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
                 && keys::at(t, "okBtn");
      },
      "", {},
@@ -314,7 +307,7 @@ const EscapeRow escapeRows[] = {
     {"RecorderNetworkAlert",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
-         if (!(t.show<RecorderRouter>() && keys::at(t, "startBtn")))
+         if (!(t.showSignedIn<RecorderRouter>() && keys::at(t, "startBtn")))
              return false;
          NetworkReachabilityManager::simulateReachable(false);
          return t.press(QStringLiteral("startBtn")) && keys::backOnline(t, "retryBtn");
@@ -326,7 +319,7 @@ const EscapeRow escapeRows[] = {
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
          NetworkReachabilityManager::simulateReachable(false);
-         return t.show<LivenessRouter>() && keys::backOnline(t, "retryBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::backOnline(t, "retryBtn");
      },
      "", {},
      [](KeyboardOnly &t) { return keys::on(t, "LivenessVC") && keys::at(t, "dialogBtn"); }},
@@ -334,7 +327,7 @@ const EscapeRow escapeRows[] = {
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/identify"), confirmed);
          NetworkReachabilityManager::simulateReachable(false);
-         return t.show<IdentifyRouter>() && keys::backOnline(t, "retryBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::backOnline(t, "retryBtn");
      },
      "", {},
      [](KeyboardOnly &t) { return keys::on(t, "IdentifyVC") && keys::at(t, "dialogBtn"); }},
@@ -343,7 +336,7 @@ const EscapeRow escapeRows[] = {
     {"LivenessSuccessDialog",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
-         return t.show<LivenessRouter>() && keys::at(t, "dialogBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::at(t, "dialogBtn");
      },
      "", {},
      // Keep going: the identification.
@@ -351,7 +344,7 @@ const EscapeRow escapeRows[] = {
     {"LivenessErrorDialog",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.livenessFailures = 1;
-         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
+         return t.showSignedIn<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
                 && keys::on(t, "LivenessVC", 30s) && keys::at(t, "dialogBtn", 30s);
      },
      "", {},
@@ -360,12 +353,12 @@ const EscapeRow escapeRows[] = {
     {"IdentifySuccessDialog",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/identify"), confirmed);
-         return t.show<IdentifyRouter>() && keys::at(t, "dialogBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::at(t, "dialogBtn");
      },
      "succeed", {}, {}},
     {"IdentifyErrorDialog",
      // Without a confirmed liveness the server refuses to identify.
-     [](KeyboardOnly &t) { return t.show<IdentifyRouter>() && keys::noteDialog(t); }, "fail", {}, {}},
+     [](KeyboardOnly &t) { return t.showSignedIn<IdentifyRouter>() && keys::noteDialog(t); }, "fail", {}, {}},
 };
 
 TEST_P(EscapeKey, DoesWhatItStandsFor)

@@ -1,19 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "UiTestSupport.h"
 
-#include "api/Error.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 
 namespace kelvo::test {
-
-void RecordingDelegate::authenticatorDidFail(const Error &error)
-{
-    calls.append(QStringLiteral("fail"));
-    if (const CustomError *custom = error.custom())
-        failureReason = custom->reason;
-}
 
 void typeText(QWidget *widget, const QString &text)
 {
