@@ -68,6 +68,8 @@ function(kelvo_layer name)
     return()
   endif()
   add_library(kelvo_${name} STATIC ${sources})
+  # Its objects make up libkelvo: KELVO_EXPORT exports from them (include/kelvo/Export.h).
+  target_compile_definitions(kelvo_${name} PRIVATE KELVO_BUILDING)
   # The generated public headers (kelvo/Version.h) sit in the build tree.
   target_include_directories(kelvo_${name} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
