@@ -158,7 +158,8 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
     // pattern). The face is looked for where it was; when it is still there, it stays the face.
     // A person who really left is no longer found there, and the new face is taken.
     if (m_faces.size() == 1 && faces->size() == 1 && !image.isNull()
-        && !m_faces.first().box.contains(faces->first().center()) && !faces->first().contains(m_faces.first().box.center())) {
+        && !m_faces.first().box.contains(faces->first().center())
+        && !faces->first().contains(m_faces.first().box.center())) {
         const std::optional<QList<Face>> followed = follow(image, error);
         if (!followed)
             return std::nullopt;

@@ -109,13 +109,7 @@ const ExitRow exitRows[] = {
      {"returnBtn"},
      "fail",
      [] { return Register::invalidSerialCode(); }},
-    {"CloseButtonOnTheAlert",
-     {},
-     UserInfo{"12345", "1"},
-     "AlertVC",
-     {"closeBtn"},
-     "cancel",
-     [] { return QString(); }},
+    {"CloseButtonOnTheAlert", {}, UserInfo{"12345", "1"}, "AlertVC", {"closeBtn"}, "cancel", [] { return QString(); }},
     {"ReturnOnTheErrorAlertOfAReplyWithoutPayload",
      [](Registration &t) {
          t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", refusedSerialText}}).toJson());

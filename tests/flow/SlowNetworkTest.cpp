@@ -143,7 +143,8 @@ protected:
         } else if (top == QLatin1String("LivenessVC") || top == QLatin1String("IdentifyVC")) {
             QWidget *view = topView();
             auto *dialog = view ? view->findChild<DialogView *>() : nullptr;
-            QWidget *button = dialog && dialog->isVisible() ? waitForWidget(QStringLiteral("dialogBtn"), 150ms) : nullptr;
+            QWidget *button =
+                dialog && dialog->isVisible() ? waitForWidget(QStringLiteral("dialogBtn"), 150ms) : nullptr;
             if (button && dialog->isAncestorOf(button))
                 touch(button);
         } else if (top == QLatin1String("SignatureVC") || top == QLatin1String("RecorderGuideVC")) {
@@ -195,7 +196,8 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
 
     ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
-    EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
+    EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed"))
+        << delegate->calls.first().errorText.toStdString();
     EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
     // The person saw how far the transfers had got: a stream moves frame by frame, as the
     // server acknowledges them. (Qt counts an upload's bytes as sent once the kernel has taken
@@ -206,8 +208,9 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
     const ThrottlingProxy::Tally tally = proxy.tally();
     EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
     std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
-              << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
-              << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
+              << " B, down " << tally.downBytes
+              << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString()
+              << " | " << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowNetwork, ::testing::ValuesIn(rows()), rowName);

@@ -165,8 +165,10 @@ bool pressInVerificationWindow(const QString &name)
 struct Outcomes {
     explicit Outcomes(Verification &verification)
     {
-        QObject::connect(&verification, &Verification::succeeded, [this] { names.append(QStringLiteral("succeeded")); });
-        QObject::connect(&verification, &Verification::cancelled, [this] { names.append(QStringLiteral("cancelled")); });
+        QObject::connect(&verification, &Verification::succeeded,
+                         [this] { names.append(QStringLiteral("succeeded")); });
+        QObject::connect(&verification, &Verification::cancelled,
+                         [this] { names.append(QStringLiteral("cancelled")); });
         QObject::connect(&verification, &Verification::failed, [this](const Error &error) {
             names.append(QStringLiteral("failed"));
             errors.append(error);
@@ -325,7 +327,6 @@ public:
     std::unique_ptr<Outcomes> outcomes;
     std::unique_ptr<QQuickWindow> quick;
 };
-
 
 const QString englishConnecting = QStringLiteral("Connecting to the server…");
 const QString persianConnecting = QStringLiteral("در حال اتصال به سرور…");

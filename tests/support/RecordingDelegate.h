@@ -19,8 +19,8 @@ namespace kelvo::test {
 class RecordingDelegate : public AuthenticatorDelegate {
 public:
     struct Call {
-        QString operation; // "succeed", "fail" or "cancel"
-        QString errorText; // the error's localizedDescription() for "fail"
+        QString operation;                       // "succeed", "fail" or "cancel"
+        QString errorText;                       // the error's localizedDescription() for "fail"
         Error::Code code = Error::Code::Unknown; // the error's code for "fail"
         QString causeText;                       // the description of the error's cause, if any
         std::optional<QString> reason;           // a CustomError's reason, for "fail"
