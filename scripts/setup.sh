@@ -15,7 +15,7 @@ packages=(
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libopencv-objdetect-dev libopencv-imgproc-dev libopencv-core-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   fonts-dejavu-core openssl ccache xvfb xauth
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
   doxygen abigail-tools qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-window
