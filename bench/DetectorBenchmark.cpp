@@ -164,11 +164,11 @@ QList<Sample> labelledTable()
         const char *name;
         int faces;
     };
-    const Scene scenes[] = {{"centred", 1}, {"far", 1},  {"close", 1},     {"off-centre", 1},
+    const Scene scenes[] = {{"centred", 1}, {"far", 1},     {"close", 1},     {"off-centre", 1},
                             {"dark", 1},    {"backlit", 1}, {"two-faces", 2}, {"empty", 0}};
     for (const Scene &scene : scenes) {
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene.name));
-        const QString group = scene.faces == 0 ? QStringLiteral("empty")
+        const QString group = scene.faces == 0   ? QStringLiteral("empty")
                               : scene.faces == 2 ? QStringLiteral("crowd")
                                                  : QStringLiteral("scenes");
         for (const int index : frames) {
@@ -196,8 +196,8 @@ QList<Sample> labelledTable()
         table.append({QStringLiteral("half light"), QStringLiteral("half light") + at, dimmed(frame, 0.5), 1});
         table.append({QStringLiteral("blurred"), QStringLiteral("blurred") + at, blurred(frame, 3.0), 1});
         for (const double size : {0.45, 0.65, 1.0, 1.35, 1.7})
-            table.append({QStringLiteral("sizes"), QStringLiteral("size %1").arg(size) + at, scaledAbout(frame, size),
-                          1});
+            table.append(
+                {QStringLiteral("sizes"), QStringLiteral("size %1").arg(size) + at, scaledAbout(frame, size), 1});
         table.append({QStringLiteral("half out"), QStringLiteral("half out") + at, halfOut(frame), 1});
         table.append({QStringLiteral("hand"), QStringLiteral("hand over the mouth") + at, withHand(frame), 1});
         table.append({QStringLiteral("glasses"), QStringLiteral("glasses") + at, withGlasses(frame), 1});
@@ -359,8 +359,8 @@ void table(const QString &saveTo)
     std::printf("%zu frames:", size_t(samples.size()));
     for (const QString &g : groups)
         std::printf(" %s %lld", qPrintable(g),
-                    static_cast<long long>(std::count_if(samples.begin(), samples.end(),
-                                                         [&](const Sample &s) { return s.group == g; })));
+                    static_cast<long long>(
+                        std::count_if(samples.begin(), samples.end(), [&](const Sample &s) { return s.group == g; })));
     std::printf("\n%-28s %7s", "detector", "recall");
     for (const QString &g : groups)
         if (g != QLatin1String("empty") && g != QLatin1String("crowd"))
@@ -397,8 +397,8 @@ void table(const QString &saveTo)
         for (const QString &g : groups)
             if (g != QLatin1String("empty") && g != QLatin1String("crowd"))
                 std::printf(" %5d/%-4d", right.value(g), total.value(g));
-        std::printf(" %12d %6d/%-2d+%-2d %6.2fms %6.2fms\n", falseOnEmpty, crowdRight, total.value(QStringLiteral("crowd")),
-                    crowdFalse, percentile(ms, 0.5), percentile(ms, 1.0));
+        std::printf(" %12d %6d/%-2d+%-2d %6.2fms %6.2fms\n", falseOnEmpty, crowdRight,
+                    total.value(QStringLiteral("crowd")), crowdFalse, percentile(ms, 0.5), percentile(ms, 1.0));
         if (qEnvironmentVariableIsSet("KELVO_BENCH_MISSED"))
             std::printf("    missed: %s\n", qPrintable(missed.join(QLatin1String(", "))));
     }

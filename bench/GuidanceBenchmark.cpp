@@ -115,10 +115,11 @@ void sceneMeasurements()
             }
         }
         const double n = std::max(1, counted);
-        std::printf("scene %-10s face at (%3.0f, %3.0f)  fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  "
-                    "hints %s\n",
-                    scene, x / n, y / n, fill / n, face / n, around / n, around > 0 ? face / around : 0.0,
-                    qPrintable(counts(hints)));
+        std::printf(
+            "scene %-10s face at (%3.0f, %3.0f)  fill %.2f  face brightness %5.1f  surroundings %5.1f  ratio %.2f  "
+            "hints %s\n",
+            scene, x / n, y / n, fill / n, face / n, around / n, around > 0 ? face / around : 0.0,
+            qPrintable(counts(hints)));
     }
 }
 
@@ -142,8 +143,7 @@ void newUserPictures()
              p.translate(-centre);
              p.drawImage(0, 0, f);
          }},
-        {"half out of the frame",
-         [&](QPainter &p, const QImage &f) { p.drawImage(QPointF(middleWidth * 0.5, 0), f); }},
+        {"half out of the frame", [&](QPainter &p, const QImage &f) { p.drawImage(QPointF(middleWidth * 0.5, 0), f); }},
         {"smaller than the far scene",
          [&](QPainter &p, const QImage &f) {
              p.translate(centre);
@@ -171,8 +171,7 @@ void newUserPictures()
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 trial.paint(painter, original);
             }
-            const auto result =
-                guidance.analyse(CaptureConnection::apply(frame, VideoOrientation::portrait, true));
+            const auto result = guidance.analyse(CaptureConnection::apply(frame, VideoOrientation::portrait, true));
             if (result)
                 ++hints[faceHintKey(result->hint)];
         }
@@ -256,9 +255,9 @@ void stillScenes()
         for (qint64 index = 0; index < 300; index += 2) {
             const qint64 timeUs = index * 1000000 / 30;
             guidance.setHoldingReady(smoother.hasShown() && smoother.shown() == FaceHint::ready);
-            const auto result = guidance.analyse(
-                CaptureConnection::apply(camera.frame(QSize(640, 480), index), VideoOrientation::portrait, true),
-                previous);
+            const auto result = guidance.analyse(CaptureConnection::apply(camera.frame(QSize(640, 480), index),
+                                                                          VideoOrientation::portrait, true),
+                                                 previous);
             if (!result)
                 break;
             previous = result->faceCenter;
@@ -291,7 +290,8 @@ struct Watch {
     explicit Watch(const QString &scene)
     {
         session->setSessionPreset(SessionPreset::vga640x480);
-        session->addInput(CaptureDeviceInput::create(CaptureDevice::virtualCamera(CaptureDevicePosition::front, scene)));
+        session->addInput(
+            CaptureDeviceInput::create(CaptureDevice::virtualCamera(CaptureDevicePosition::front, scene)));
         analyser.setVisibleArea(recorderArea());
         analyser.start(session, VideoOrientation::portrait, true);
     }

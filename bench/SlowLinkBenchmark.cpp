@@ -120,8 +120,9 @@ Row runOne(const QString &demo, const QString &mode, int kbit, double recordingS
         row.outcome = match.captured(1);
         row.demoSeconds = match.captured(2).toDouble();
     } else {
-        row.outcome = process.error() == QProcess::FailedToStart ? QStringLiteral("the demo did not start")
-                                                                 : QStringLiteral("no outcome (exit %1)").arg(row.exitCode);
+        row.outcome = process.error() == QProcess::FailedToStart
+                          ? QStringLiteral("the demo did not start")
+                          : QStringLiteral("no outcome (exit %1)").arg(row.exitCode);
     }
     const ThrottlingProxy::Tally tally = proxy.tally();
     row.upBytes = tally.upBytes;
@@ -139,7 +140,7 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("The demo's whole verification over slow uplinks."));
     parser.addHelpOption();
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("kelvo-demo to run."),
-                                       QStringLiteral("PATH"), QStringLiteral(KELVO_DEMO_PROGRAM));
+                                        QStringLiteral("PATH"), QStringLiteral(KELVO_DEMO_PROGRAM));
     const QCommandLineOption modesOption(QStringLiteral("modes"), QStringLiteral("Recording modes, comma-separated."),
                                          QStringLiteral("LIST"), QStringLiteral("full,compact,video"));
     const QCommandLineOption ratesOption(QStringLiteral("rates"), QStringLiteral("Uplinks in kbit/s, comma-separated."),
@@ -187,12 +188,11 @@ int main(int argc, char **argv)
             out() << "| " << mode << " | " << kbit << " kbit/s | " << (kbit <= 250 ? 300 : 150) << " ms | "
                   << (row.demoSeconds >= 0 ? QString::number(row.demoSeconds, 'f', 1) + QStringLiteral(" s ")
                                            : QString())
-                  << row.outcome << " | " << QString::number(row.wallSeconds, 'f', 1) << " s | " << row.upBytes
-                  << " | " << QString::number(row.ownSeconds(), 'f', 1) << " s | "
-                  << (row.met() ? "met" : "MISSED") << " |" << Qt::endl;
+                  << row.outcome << " | " << QString::number(row.wallSeconds, 'f', 1) << " s | " << row.upBytes << " | "
+                  << QString::number(row.ownSeconds(), 'f', 1) << " s | " << (row.met() ? "met" : "MISSED") << " |"
+                  << Qt::endl;
         }
     }
-    out() << (allMet ? "All goals met" : "MISSED: a row failed or took longer than its bytes' time + 15 s")
-          << Qt::endl;
+    out() << (allMet ? "All goals met" : "MISSED: a row failed or took longer than its bytes' time + 15 s") << Qt::endl;
     return allMet ? 0 : 1;
 }

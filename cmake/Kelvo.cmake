@@ -68,6 +68,8 @@ function(kelvo_layer name)
     return()
   endif()
   add_library(kelvo_${name} STATIC ${sources})
+  # Its objects make up libkelvo: KELVO_EXPORT exports from them (include/kelvo/Export.h).
+  target_compile_definitions(kelvo_${name} PRIVATE KELVO_BUILDING)
   # The generated public headers (kelvo/Version.h) sit in the build tree.
   target_include_directories(kelvo_${name} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
@@ -88,18 +90,33 @@ endfunction()
 # slower, so their presets raise it.
 set(KELVO_TEST_TIMEOUT 300 CACHE STRING "Seconds before CTest stops a test case")
 
-# kelvo_test(<name> LIBS <targets...>)
+# kelvo_test(<name> LIBS <targets...> [SHIPPING <gtest filter>])
 # Builds tests/<name>/*.cpp into the test program kelvo_<name>_tests and registers every
-# GoogleTest case with CTest (run offscreen).
+# GoogleTest case with CTest (run offscreen). SHIPPING: the cases (a GoogleTest filter) that need
+# the plain build, labelled "shipping"; the sanitizer builds leave them out (CMakePresets.json).
+# The discovered cases' properties take no list value: gtest_discover_tests splits one into
+# separate arguments, and a second environment variable used to swallow TIMEOUT and LABELS.
+# (The test data folder is compiled in: tests/support/TestSupport.cpp.)
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHIPPING" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(kelvo_${name}_tests ${sources})
   target_link_libraries(kelvo_${name}_tests PRIVATE kelvo_test_support ${ARG_LIBS})
   kelvo_warnings(kelvo_${name}_tests)
   kelvo_precompile(kelvo_${name}_tests REUSE_FROM kelvo_test_pch)
+  set(others)
+  if(ARG_SHIPPING)
+    gtest_discover_tests(kelvo_${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_SHIPPING}"
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${KELVO_TEST_TIMEOUT}
+        LABELS shipping)
+    set(others TEST_FILTER "-${ARG_SHIPPING}")
+  endif()
   gtest_discover_tests(kelvo_${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT ${KELVO_TEST_TIMEOUT})
+    ${others}
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${KELVO_TEST_TIMEOUT})
 endfunction()

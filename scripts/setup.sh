@@ -16,7 +16,7 @@ packages=(
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libopencv-objdetect-dev libopencv-imgproc-dev libopencv-core-dev opencv-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   fonts-dejavu-core openssl ccache xvfb xauth
   # A network namespace with a shaped uplink for the slow-link test (ip, tc).
   iproute2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Installs the dependencies, builds everything and runs every check: each fuzzer for a
+# Installs the dependencies, builds everything and runs every check: the sources' layout, each fuzzer for a
 # bounded time, the configuration store under ThreadSanitizer, the movie writer on OpenH264, then
 # the tests. Each test runs once, under the strongest checks it can take: with the AddressSanitizer
 # stage on, that stage runs every test under AddressSanitizer + UndefinedBehaviorSanitizer, and the
@@ -34,6 +34,13 @@ cmake --build "$build" --parallel "$(nproc)"
 echo "build: $((SECONDS - started)) s"
 
 failed=()
+# Every C and C++ file of ours laid out as .clang-format says (by Debian 12's clang-format 14, which
+# scripts/setup.sh installs); `clang-format -i <file>` puts a file that fails right.
+started=$SECONDS
+git ls-files -z -- src include tests tools bench fuzz examples | grep -z -E '\.(cpp|h|c)$' |
+  xargs -0 -r clang-format --dry-run --Werror || failed+=(format)
+echo "format: $((SECONDS - started)) s"
+
 # The AddressSanitizer build waits for no test: it runs beside the stages below at the lowest
 # processor and disk priority, in the time their tests leave the machine idle, and
 # scripts/asan.sh then finds it done (or finishes it, and shows any error).

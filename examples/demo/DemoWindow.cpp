@@ -33,8 +33,9 @@ QString Outcome::describe() const
     case Kind::succeeded:
         return QStringLiteral("succeeded");
     case Kind::failed:
-        return causeText.isEmpty() ? QStringLiteral("failed: %1 (code %2)").arg(errorText, errorCode)
-                                   : QStringLiteral("failed: %1 (code %2, cause: %3)").arg(errorText, errorCode, causeText);
+        return causeText.isEmpty()
+                   ? QStringLiteral("failed: %1 (code %2)").arg(errorText, errorCode)
+                   : QStringLiteral("failed: %1 (code %2, cause: %3)").arg(errorText, errorCode, causeText);
     case Kind::cancelled:
         return QStringLiteral("cancelled");
     case Kind::none:
@@ -53,8 +54,7 @@ public:
     void authenticatorDidFail(const Error &error) override
     {
         const Error *cause = error.cause();
-        report({Outcome::Kind::failed, error.message(), codeName(error.code()),
-                cause ? cause->message() : QString()});
+        report({Outcome::Kind::failed, error.message(), codeName(error.code()), cause ? cause->message() : QString()});
     }
     void authenticatorDidCancel() override { report({Outcome::Kind::cancelled, {}, {}, {}}); }
 

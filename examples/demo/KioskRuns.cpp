@@ -192,7 +192,8 @@ void KioskRuns::settled(const Outcome &outcome)
     if (figures.clipFiles > 0)
         m_clipsLeft = true;
     m_out << "Run " << m_run << "/" << m_count << " " << name(kind) << ": " << describe(outcome)
-          << (asExpected ? QStringLiteral(", as expected") : QStringLiteral(", UNEXPECTED: expected ") + describe(expected))
+          << (asExpected ? QStringLiteral(", as expected")
+                         : QStringLiteral(", UNEXPECTED: expected ") + describe(expected))
           << "; " << describe(figures) << Qt::endl;
     if (!asExpected && outcome.kind == Outcome::Kind::failed)
         m_out << "    the error: " << outcome.describe() << Qt::endl;
@@ -206,7 +207,9 @@ void KioskRuns::summarise()
 {
     m_out << "Runs: " << m_count << "; outcomes as expected: " << m_asExpected << " of " << m_count
           << "; clip folder empty after every run: "
-          << (m_clipRoot.isEmpty() ? QStringLiteral("not known") : m_clipsLeft ? QStringLiteral("no") : QStringLiteral("yes"))
+          << (m_clipRoot.isEmpty() ? QStringLiteral("not known")
+              : m_clipsLeft        ? QStringLiteral("no")
+                                   : QStringLiteral("yes"))
           << Qt::endl;
     // From the fifth run on the process has met every kind of run once or more: what it still
     // gains after that is what it keeps per person.

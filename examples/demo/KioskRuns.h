@@ -20,7 +20,7 @@ struct ProcessFigures {
     qint64 residentKiB = -1; // VmRSS
     int openFiles = -1;      // entries of /proc/self/fd
     int threads = -1;
-    int clipFiles = -1;      // files below the clip folder; -1 when it is not known
+    int clipFiles = -1; // files below the clip folder; -1 when it is not known
 
     static ProcessFigures now(const QString &clipRoot);
 };

@@ -124,8 +124,7 @@ void ScriptedUser::watchRecorder(const Screen &screen)
     }
     // Only a start held back by the guidance counts: while it says what is wrong with the picture.
     QAbstractButton *start = usable(screen.root, QStringLiteral("startBtn"));
-    const bool waiting =
-        start && !start->isEnabled() && !hint.isEmpty() && hint != QLatin1String("FACE_GUIDE_READY");
+    const bool waiting = start && !start->isEnabled() && !hint.isEmpty() && hint != QLatin1String("FACE_GUIDE_READY");
     if (!waiting) {
         m_startDisabled.invalidate();
         return;

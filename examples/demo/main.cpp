@@ -233,8 +233,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(codeOption) || parser.isSet(serialOption))
         window.setIdentity(parser.value(codeOption), parser.value(serialOption));
 
-    const bool headless = parser.isSet(headlessOption) || runs > 0
-                          || QGuiApplication::platformName() == QLatin1String("offscreen");
+    const bool headless =
+        parser.isSet(headlessOption) || runs > 0 || QGuiApplication::platformName() == QLatin1String("offscreen");
     window.show();
     if (!headless)
         return app.exec();
@@ -287,8 +287,8 @@ int main(int argc, char *argv[])
             out() << " " << step.screen << " " << seconds(step.milliseconds) << ";";
         out() << Qt::endl;
         if (!user.gaveUpOn().isEmpty())
-            out() << "Closed: the start stayed disabled for " << ScriptedUser::patienceMs / 1000
-                  << " s; the hint was " << user.gaveUpOn() << Qt::endl;
+            out() << "Closed: the start stayed disabled for " << ScriptedUser::patienceMs / 1000 << " s; the hint was "
+                  << user.gaveUpOn() << Qt::endl;
         switch (outcome.kind) {
         case Outcome::Kind::succeeded:
             app.exit(succeeded);

@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     auto delegate = std::make_shared<Verification>(outcome); // keep it for the run: the SDK holds it weakly
 
     QObject::connect(verify, &QPushButton::clicked, [&] {
-        auto *screen = kelvo::AuthenticatorRouter::createModule(url, kelvo::UserInfo{nationalCode, cardSerial}, delegate);
+        auto *screen =
+            kelvo::AuthenticatorRouter::createModule(url, kelvo::UserInfo{nationalCode, cardSerial}, delegate);
         kelvo::present(screen, &mainWindow); // the SDK's screens cover mainWindow until the run ends
     });
     mainWindow.show();

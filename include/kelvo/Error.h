@@ -42,8 +42,8 @@ struct KELVO_EXPORT HttpError {
     };
 
     Kind kind = Kind::Transport; ///< what went wrong
-    int statusCode = 0; ///< the reply's status code, 0 when there was no reply
-    QString detail;     ///< the transport's own words, for diagnostics
+    int statusCode = 0;          ///< the reply's status code, 0 when there was no reply
+    QString detail;              ///< the transport's own words, for diagnostics
 
     /// The error in words, for diagnostics and for a screen that shows it.
     QString localizedDescription() const;

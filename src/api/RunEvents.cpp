@@ -68,7 +68,8 @@ void RunEvents::record(EventFields fields)
     if (app && QThread::currentThread() != app->thread()) {
         // Recorded where it happened (the camera's session queue, say): delivered in order on the
         // main thread.
-        QMetaObject::invokeMethod(app, [fields = std::move(fields)] { record(fields); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [fields = std::move(fields)] { record(fields); }, Qt::QueuedConnection);
         return;
     }
     if (fields.kind != Event::Kind::TransferEnded)

@@ -164,10 +164,10 @@ FaceGuidance::Result FaceGuidance::assess(const QImage &frame, const QList<QRect
     result.faceCenter = QPointF(centre.x() / size.width(), centre.y() / size.height());
 
     // The middle of the face (no hair, no background) against a ring around it of the face's size.
-    const QRectF middle = face.adjusted(face.width() * 0.2, face.height() * 0.2, -face.width() * 0.2,
-                                        -face.height() * 0.2);
-    const QRectF ring = face.adjusted(-face.width() * 0.5, -face.height() * 0.5, face.width() * 0.5,
-                                      face.height() * 0.5);
+    const QRectF middle =
+        face.adjusted(face.width() * 0.2, face.height() * 0.2, -face.width() * 0.2, -face.height() * 0.2);
+    const QRectF ring =
+        face.adjusted(-face.width() * 0.5, -face.height() * 0.5, face.width() * 0.5, face.height() * 0.5);
     result.faceBrightness = meanBrightness(gray, middle.toAlignedRect());
     result.surroundBrightness = meanBrightness(gray, ring.toAlignedRect(), face.toAlignedRect());
     const QRectF oval = m_settings.oval(size, m_visible);

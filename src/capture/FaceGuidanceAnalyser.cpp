@@ -145,7 +145,8 @@ void FaceGuidanceAnalyser::run()
         QString error;
         const std::optional<FaceGuidance::Result> result = m_guidance.analyse(frame, previousCentre, &error);
         if (!result) {
-            QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
             return;
         }
         ++m_analyses;

@@ -194,10 +194,10 @@ constexpr double portraitFaceWidth = 0.215;
 
 const QStringList &composedSceneNames()
 {
-    static const QStringList names{QStringLiteral("centred"),   QStringLiteral("far"),      QStringLiteral("close"),
+    static const QStringList names{QStringLiteral("centred"),    QStringLiteral("far"),       QStringLiteral("close"),
                                    QStringLiteral("off-centre"), QStringLiteral("two-faces"), QStringLiteral("dark"),
-                                   QStringLiteral("backlit"),   QStringLiteral("arrives"),  QStringLiteral("leaves"),
-                                   QStringLiteral("drifting"),  QStringLiteral("empty")};
+                                   QStringLiteral("backlit"),    QStringLiteral("arrives"),   QStringLiteral("leaves"),
+                                   QStringLiteral("drifting"),   QStringLiteral("empty")};
     return names;
 }
 
@@ -257,8 +257,8 @@ void paintComposed(QPainter &painter, QSize frameSize, const QString &name, cons
         painter.save();
         painter.setClipRect(QRect(0, 0, frameSize.width() / 2, frameSize.height()));
         paintFace(painter, frameSize, portrait, QPointF(0.33, 0.27) + sway, 0.24);
-        painter.setClipRect(QRect(frameSize.width() / 2, 0, frameSize.width() - frameSize.width() / 2,
-                                  frameSize.height()));
+        painter.setClipRect(
+            QRect(frameSize.width() / 2, 0, frameSize.width() - frameSize.width() / 2, frameSize.height()));
         paintFace(painter, frameSize, portrait, QPointF(0.67, 0.29) + sway, 0.24);
         painter.restore();
     } else if (name == QLatin1String("dark")) {
@@ -307,8 +307,8 @@ VirtualCamera::VirtualCamera(QString scene) : m_scene(std::make_unique<Scene>())
     m_scene->name = scene;
     if (scene.startsWith(QLatin1String("scene:"))) {
         m_scene->composed = scene.mid(6);
-        m_scene->picture = QImage(QString::fromLatin1(":/kelvo/camera/face-portrait.png"))
-                               .convertToFormat(QImage::Format_RGB32);
+        m_scene->picture =
+            QImage(QString::fromLatin1(":/kelvo/camera/face-portrait.png")).convertToFormat(QImage::Format_RGB32);
         // The same frames at every run: tests judge them.
         m_scene->seed = 0x5eed0000u + quint32(qHash(m_scene->composed));
         if (!composedSceneNames().contains(m_scene->composed))

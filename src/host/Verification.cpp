@@ -132,7 +132,8 @@ void VerificationPrivate::post(std::function<void()> emission)
 void VerificationPrivate::beginStart()
 {
     deferring = true;
-    QMetaObject::invokeMethod(q, [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void VerificationPrivate::flush()

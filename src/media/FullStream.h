@@ -102,7 +102,7 @@ private:
     qint64 m_framesWritten = 0;
     void acknowledged(const std::optional<QByteArray> &pong);
     void reportProgress();
-    bool m_linkRefused = false;                // OriginPolicy refused the transfer's address
+    bool m_linkRefused = false; // OriginPolicy refused the transfer's address
 };
 
 } // namespace kelvo

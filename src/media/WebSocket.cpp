@@ -94,8 +94,9 @@ void WebSocket::connect()
             m_deadline->stop();
             m_ended = true;
             m_socket->abort();
-            deliver(websocket::ErrorEvent{Error(socketError(
-                QAbstractSocket::SocketTimeoutError, QStringLiteral("The stream took longer than its size allows")))});
+            deliver(websocket::ErrorEvent{
+                Error(socketError(QAbstractSocket::SocketTimeoutError,
+                                  QStringLiteral("The stream took longer than its size allows")))});
         });
         watchReachability();
     }

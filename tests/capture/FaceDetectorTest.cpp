@@ -202,8 +202,8 @@ TEST(FaceDetector, UnreadableCascadeIsReportedAsAFailure)
 QImage searched(const char *scene, qint64 index, const std::function<void(QPainter &, const QImage &)> &paint = {})
 {
     kelvo::VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(scene));
-    QImage frame = kelvo::CaptureConnection::apply(camera.frame(QSize(640, 480), index),
-                                                   kelvo::VideoOrientation::portrait, true);
+    QImage frame =
+        kelvo::CaptureConnection::apply(camera.frame(QSize(640, 480), index), kelvo::VideoOrientation::portrait, true);
     if (paint) {
         QImage painted(frame.size(), QImage::Format_RGB32);
         painted.fill(frame.pixel(2, 2));

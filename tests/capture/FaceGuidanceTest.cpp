@@ -59,18 +59,12 @@ TEST(FaceGuidance, EachSceneGivesItsHint)
         FaceHint hint;
     };
     const Case cases[] = {
-        {"centred", {0, 17, 40, 95}, FaceHint::ready},
-        {"far", {0, 33, 80}, FaceHint::moveCloser},
-        {"close", {0, 33, 80}, FaceHint::moveBack},
-        {"off-centre", {0, 33, 80}, FaceHint::center},
-        {"two-faces", {0, 33, 80}, FaceHint::manyFaces},
-        {"dark", {0, 33, 80}, FaceHint::moreLight},
-        {"backlit", {0, 33, 80}, FaceHint::moreLight},
-        {"empty", {0, 33, 80}, FaceHint::noFace},
-        {"arrives", {0, 30, 55}, FaceHint::noFace},
-        {"arrives", {65, 90, 120}, FaceHint::ready},
-        {"leaves", {0, 30, 55}, FaceHint::ready},
-        {"leaves", {65, 90, 120}, FaceHint::noFace},
+        {"centred", {0, 17, 40, 95}, FaceHint::ready},   {"far", {0, 33, 80}, FaceHint::moveCloser},
+        {"close", {0, 33, 80}, FaceHint::moveBack},      {"off-centre", {0, 33, 80}, FaceHint::center},
+        {"two-faces", {0, 33, 80}, FaceHint::manyFaces}, {"dark", {0, 33, 80}, FaceHint::moreLight},
+        {"backlit", {0, 33, 80}, FaceHint::moreLight},   {"empty", {0, 33, 80}, FaceHint::noFace},
+        {"arrives", {0, 30, 55}, FaceHint::noFace},      {"arrives", {65, 90, 120}, FaceHint::ready},
+        {"leaves", {0, 30, 55}, FaceHint::ready},        {"leaves", {65, 90, 120}, FaceHint::noFace},
     };
     for (const Case &c : cases) {
         // Each scene from a fresh start: a whole search first, then searches around the face.
@@ -81,8 +75,8 @@ TEST(FaceGuidance, EachSceneGivesItsHint)
             const auto result = guidance.analyse(previewFrame(camera, index));
             ASSERT_TRUE(result) << c.scene;
             EXPECT_EQ(faceHintKey(result->hint), faceHintKey(c.hint))
-                << c.scene << " frame " << index << ": fill " << result->faceFill << ", face "
-                << result->faceBrightness << ", around " << result->surroundBrightness;
+                << c.scene << " frame " << index << ": fill " << result->faceFill << ", face " << result->faceBrightness
+                << ", around " << result->surroundBrightness;
         }
     }
 }

@@ -119,8 +119,8 @@ TEST(GuideAndJudge, TheJudgeStillRefusesTheEmptyRoomTheDarkAndTwoFaces)
     for (const Case c : {Case{"empty", 0}, Case{"dark", 0}, Case{"two-faces", 2}}) {
         VirtualCamera camera(QStringLiteral("scene:") + QLatin1String(c.scene));
         for (qint64 index = 0; index < 150; index += 30) {
-            const QImage sent = asSent(
-                CaptureConnection::apply(camera.frame(cameraSize, index), VideoOrientation::portrait, false));
+            const QImage sent =
+                asSent(CaptureConnection::apply(camera.frame(cameraSize, index), VideoOrientation::portrait, false));
             EXPECT_EQ(judge.count(sent, nullptr), std::optional<int>(c.faces)) << c.scene << " frame " << index;
         }
     }

@@ -56,8 +56,7 @@ protected:
     {
         const QString camera = scene.startsWith(u'/') ? scene : QStringLiteral("scene:") + scene;
         qputenv("KELVO_CAMERA", ("virtual:" + camera).toUtf8());
-        signIn();
-        ASSERT_TRUE(present(RecorderRouter::createModule(), host.get()));
+        ASSERT_TRUE(showSignedIn<RecorderRouter>());
         ASSERT_TRUE(waitUntil([&] { return recorder() != nullptr; }));
     }
     void closeRecorder()
@@ -125,9 +124,8 @@ TEST_F(CaptureGuidance, EachSceneGivesItsHintAndOnlyAWellPlacedFaceMayStart)
         const char *key;
     };
     const Case cases[] = {
-        {"centred", "FACE_GUIDE_READY"},      {"far", "FACE_GUIDE_MOVE_CLOSER"},
-        {"close", "FACE_GUIDE_MOVE_BACK"},    {"off-centre", "FACE_GUIDE_CENTER"},
-        {"two-faces", "FACE_GUIDE_MANY_FACES"}, {"dark", "FACE_GUIDE_MORE_LIGHT"},
+        {"centred", "FACE_GUIDE_READY"},      {"far", "FACE_GUIDE_MOVE_CLOSER"},      {"close", "FACE_GUIDE_MOVE_BACK"},
+        {"off-centre", "FACE_GUIDE_CENTER"},  {"two-faces", "FACE_GUIDE_MANY_FACES"}, {"dark", "FACE_GUIDE_MORE_LIGHT"},
         {"backlit", "FACE_GUIDE_MORE_LIGHT"}, {"empty", "FACE_GUIDE_NO_FACE"},
     };
     for (const Case &c : cases) {
@@ -230,12 +228,13 @@ TEST_F(CaptureGuidance, AFaceAtTheEdgeOfTheOvalDoesNotFlicker)
     ASSERT_NE(guidance, nullptr);
     QStringList shown;
     QObject::connect(guidance, &RecorderGuidance::hintShown, guidance,
-            [&](FaceHint hint) { shown << faceHintKey(hint).mid(11); });
+                     [&](FaceHint hint) { shown << faceHintKey(hint).mid(11); });
     ASSERT_TRUE(waitUntil([&] { return shownKey() != QLatin1String("FACE_GUIDE_NO_FACE"); }, 5s));
     shown.clear();
     spin(8s);
-    EXPECT_LE(shown.size(), 1) << "the hint changed " << shown.size() << " times in 8 s: " << shown.join(u' ').toStdString()
-                               << " (share of ready analyses " << share << ")";
+    EXPECT_LE(shown.size(), 1) << "the hint changed " << shown.size()
+                               << " times in 8 s: " << shown.join(u' ').toStdString() << " (share of ready analyses "
+                               << share << ")";
     closeRecorder();
 }
 

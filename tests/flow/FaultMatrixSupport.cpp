@@ -167,13 +167,13 @@ void FaultMatrix::runRow(const MatrixRow &row)
     // The outcome.
     const QString expected = QString::fromLatin1(exitName(row.exit));
     QStringList calls;
-    for (const FlowDelegate::Call &call : delegate->calls)
+    for (const RecordingDelegate::Call &call : delegate->calls)
         calls.append(call.operation + QLatin1Char(':') + call.errorText);
     if (row.exit == MatrixRow::Exit::none) {
         EXPECT_TRUE(delegate->calls.isEmpty()) << calls.join(QLatin1Char('|')).toStdString();
     } else {
         ASSERT_EQ(delegate->calls.size(), 1) << calls.join(QLatin1Char('|')).toStdString();
-        const FlowDelegate::Call &call = delegate->calls.first();
+        const RecordingDelegate::Call &call = delegate->calls.first();
         EXPECT_EQ(call.operation, expected);
         EXPECT_TRUE(call.screensGone);
         EXPECT_TRUE(call.onMainThread);

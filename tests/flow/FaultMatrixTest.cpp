@@ -243,8 +243,8 @@ QList<MatrixRow> deviceRows()
         row.during = [](FaultMatrix &test, const QString &top) {
             // Only once the recording is over: a file spoilt while it is still being written
             // is written over again.
-            if (top != QLatin1String("RecorderVC") || test.state.contains(QStringLiteral("spoilt")) ||
-                !test.loadingOnTop())
+            if (top != QLatin1String("RecorderVC") || test.state.contains(QStringLiteral("spoilt"))
+                || !test.loadingOnTop())
                 return false;
             return test.spoilClip();
         };

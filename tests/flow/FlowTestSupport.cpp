@@ -3,7 +3,6 @@
 
 #include "api/AppConfig.h"
 #include "api/AuthInterceptor.h"
-#include "core/MainQueue.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/forms/InterfaceFile.h"
@@ -26,17 +25,11 @@ devserver::DevServer &flowServer()
     return *server;
 }
 
-void FlowDelegate::note(const QString &operation, const QString &errorText, Error::Code code,
-                        const QString &causeText)
-{
-    calls.append({operation, errorText, code, causeText, screensGone && screensGone(), MainQueue::isMainThread()});
-}
-
 void FlowTest::SetUp()
 {
     server().settings() = devserver::ServerSettings{};
     server().clearLogs();
-    SdkStateGuard::reset(); // cases of a table call SetUp() again
+    SdkStateGuard::reset(); // the renderings call SetUp() again between screens
     // Short slides keep the tests quick; the screens move as they do for a user.
     ViewController::setTransitionDuration(60);
 
@@ -44,7 +37,7 @@ void FlowTest::SetUp()
     host->setObjectName(QStringLiteral("hostWindow"));
     host->resize(390, 844);
     host->show();
-    delegate = std::make_shared<FlowDelegate>();
+    delegate = std::make_shared<RecordingDelegate>();
     delegate->screensGone = [this] { return !screensShowing(); };
 }
 
@@ -155,7 +148,7 @@ void FlowTest::waitForExit(std::chrono::milliseconds quiet)
 void FlowTest::expectOneExit(const QString &operation, const QString &errorText)
 {
     ASSERT_EQ(delegate->calls.size(), 1);
-    const FlowDelegate::Call &call = delegate->calls.first();
+    const RecordingDelegate::Call &call = delegate->calls.first();
     EXPECT_EQ(call.operation, operation);
     EXPECT_EQ(call.errorText, errorText);
     EXPECT_TRUE(call.screensGone) << "the host was called while SDK screens were showing";

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "DevServer.h"
+#include "RecordingDelegate.h"
 #include "SdkStateGuard.h"
 #include "TestSupport.h"
 
 #include <kelvo/Kelvo.h>
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -31,37 +31,6 @@ using namespace std::chrono_literals;
 
 // One development server for the whole test program, listening on a free loopback port.
 devserver::DevServer &flowServer();
-
-// A host's delegate that writes down every call, with what the host could see at that moment.
-class FlowDelegate : public AuthenticatorDelegate {
-public:
-    struct Call {
-        QString operation; // "succeed", "fail" or "cancel"
-        QString errorText; // the error's localizedDescription() for "fail"
-        Error::Code code = Error::Code::Unknown; // the error's code for "fail"
-        QString causeText;                       // the description of the error's cause, if any
-        bool screensGone = false;
-        bool onMainThread = false;
-    };
-
-    void authenticatorDidSucceed() override { note(QStringLiteral("succeed"), QString()); }
-    void authenticatorDidFail(const Error &error) override
-    {
-        note(QStringLiteral("fail"), error.localizedDescription(), error.code(),
-             error.cause() ? error.cause()->localizedDescription() : QString());
-    }
-    void authenticatorDidCancel() override { note(QStringLiteral("cancel"), QString()); }
-    void authenticatorDidRecord(const Event &event) override { events.append(event); }
-
-    QList<Call> calls;
-    QList<Event> events;
-    // Answers whether the SDK's screens are gone; set by the fixture.
-    std::function<bool()> screensGone;
-
-private:
-    void note(const QString &operation, const QString &errorText, Error::Code code = Error::Code::Unknown,
-              const QString &causeText = QString());
-};
 
 // A host application with one window and a run of the SDK presented over it, against the
 // in-process server. Each test starts with the server's defaults, empty settings, no stored
@@ -110,10 +79,18 @@ protected:
     // served configuration stored, and the delegate listening, so that a later screen of the flow
     // can be shown on its own.
     void signIn();
+    // Signs in as above, then shows the screen of `Router`'s module over the host, as a later
+    // screen of the flow; false when it could not be presented.
+    template <typename Router>
+    bool showSignedIn()
+    {
+        signIn();
+        return present(Router::createModule(), host.get());
+    }
 
     SdkStateGuard state; // no configuration, tokens or stored settings before and after
     std::unique_ptr<QWidget> host;
-    std::shared_ptr<FlowDelegate> delegate;
+    std::shared_ptr<RecordingDelegate> delegate;
 };
 
 // What of `widget` shows in `window`: its rectangle cut by each parent's, in the window's coordinates.

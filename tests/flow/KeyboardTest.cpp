@@ -38,6 +38,7 @@ namespace {
 class KeyboardOnly : public FlowTest {
 public:
     using FlowTest::server;
+    using FlowTest::showSignedIn;
     using FlowTest::start;
     using FlowTest::textOf;
     using FlowTest::topScreenType;
@@ -87,14 +88,6 @@ public:
     // Escape wherever the focus is, as the screen's own key.
     void escape() { QTest::keyClick(focused() ? focused() : host.get(), Qt::Key_Escape); }
 
-    // Shows the screen of `Router`'s module (a later screen of the flow) over the host in a
-    // signed-in run: the tokens and the served configuration stored, as a registration leaves them.
-    template <typename Router>
-    bool show()
-    {
-        signIn();
-        return present(Router::createModule(), host.get());
-    }
     // The server's next answer on `path`: status 200 with `body`.
     void script(const QString &path, const QByteArray &body)
     {
@@ -223,7 +216,9 @@ const EscapeRow escapeRows[] = {
          t.start();
          return keys::at(t, "cencelBtn");
      },
-     "cancel", {}, {}},
+     "cancel",
+     {},
+     {}},
     {"SignatureScreen", [](KeyboardOnly &t) { return t.start(), keys::at(t, "confirmBtn", 15s); }, "cancel", {}, {}},
     {"RecorderGuideScreen",
      [](KeyboardOnly &t) {
@@ -231,21 +226,30 @@ const EscapeRow escapeRows[] = {
          return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
                 && keys::on(t, "RecorderGuideVC") && keys::at(t, "confirmBtn");
      },
-     "cancel", {}, {}},
-    {"RecorderScreen", [](KeyboardOnly &t) { return t.show<RecorderRouter>() && keys::at(t, "closeBtn"); },
-     "cancel", {}, {}},
+     "cancel",
+     {},
+     {}},
+    {"RecorderScreen",
+     [](KeyboardOnly &t) { return t.showSignedIn<RecorderRouter>() && keys::at(t, "closeBtn"); },
+     "cancel",
+     {},
+     {}},
     {"LivenessScreenWhileTheServerChecks",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.delaysMs[QStringLiteral("/livenessCheck")] = 4000;
-         return t.show<LivenessRouter>() && keys::at(t, "closeBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::at(t, "closeBtn");
      },
-     "cancel", {}, {}},
+     "cancel",
+     {},
+     {}},
     {"IdentifyScreenWhileTheServerIdentifies",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.delaysMs[QStringLiteral("/identify")] = 4000;
-         return t.show<IdentifyRouter>() && keys::at(t, "closeBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::at(t, "closeBtn");
      },
-     "cancel", {}, {}},
+     "cancel",
+     {},
+     {}},
     // The picker: its cancel; the signature screen stays.
     {"PhotoPicker",
      [](KeyboardOnly &t) {
@@ -253,7 +257,8 @@ const EscapeRow escapeRows[] = {
          return t.press(QStringLiteral("confirmBtn")) && keys::on(t, "ImagePickerController")
                 && keys::at(t, "shutterBtn");
      },
-     "", {},
+     "",
+     {},
      [](KeyboardOnly &t) {
          QWidget *confirm = t.waitForWidget(QStringLiteral("confirmBtn"));
          return keys::on(t, "SignatureVC") && confirm && waitUntil([&] { return t.focused() == confirm; });
@@ -268,7 +273,9 @@ const EscapeRow escapeRows[] = {
          t.shown = t.textOf(QStringLiteral("textLbl"));
          return !t.shown.isEmpty();
      },
-     "fail", Error::Code::OutOfService, {}},
+     "fail",
+     Error::Code::OutOfService,
+     {}},
 
     // Alerts: their one button.
     {"RegistrationErrorAlert",
@@ -276,22 +283,26 @@ const EscapeRow escapeRows[] = {
          t.start(UserInfo{QStringLiteral("0012345678"), QStringLiteral("1A23B456")});
          return keys::noteAlert(t, "returnBtn");
      },
-     "fail", Error::Code::InvalidIdentity, {}},
+     "fail",
+     Error::Code::InvalidIdentity,
+     {}},
     {"RegistrationNetworkAlert",
      [](KeyboardOnly &t) {
          NetworkReachabilityManager::simulateReachable(false);
          t.start();
          return keys::noteAlert(t, "retryBtn") && keys::backOnline(t, "retryBtn");
      },
-     "fail", Error::Code::NoNetwork, {}},
+     "fail",
+     Error::Code::NoNetwork,
+     {}},
     {"SignatureErrorAlert",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.http500Paths = {QStringLiteral("/file/uploadSignature")};
          t.start();
-         return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn"))
-                && keys::at(t, "okBtn");
+         return t.press(QStringLiteral("confirmBtn")) && t.press(QStringLiteral("shutterBtn")) && keys::at(t, "okBtn");
      },
-     "", {},
+     "",
+     {},
      [](KeyboardOnly &t) { return keys::on(t, "SignatureVC") && keys::at(t, "confirmBtn"); }},
     {"SignatureNetworkAlert",
      [](KeyboardOnly &t) {
@@ -301,72 +312,83 @@ const EscapeRow escapeRows[] = {
          NetworkReachabilityManager::simulateReachable(false);
          return t.press(QStringLiteral("shutterBtn")) && keys::backOnline(t, "retryBtn");
      },
-     "", {},
+     "",
+     {},
      [](KeyboardOnly &t) { return keys::on(t, "SignatureVC") && keys::at(t, "confirmBtn"); }},
     {"RecorderErrorAlert",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.http500Paths = {QStringLiteral("/link/liveness")};
-         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
-                && keys::at(t, "okBtn");
+         return t.showSignedIn<RecorderRouter>() && t.press(QStringLiteral("startBtn")) && keys::at(t, "okBtn");
      },
-     "", {},
+     "",
+     {},
      // The preview runs again: the start takes a new recording.
      [](KeyboardOnly &t) { return keys::on(t, "RecorderVC") && keys::at(t, "startBtn", 20s); }},
     {"RecorderNetworkAlert",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
-         if (!(t.show<RecorderRouter>() && keys::at(t, "startBtn")))
+         if (!(t.showSignedIn<RecorderRouter>() && keys::at(t, "startBtn")))
              return false;
          NetworkReachabilityManager::simulateReachable(false);
          return t.press(QStringLiteral("startBtn")) && keys::backOnline(t, "retryBtn");
      },
-     "", {},
+     "",
+     {},
      // The clip goes out; the liveness screen follows.
      [](KeyboardOnly &t) { return keys::on(t, "LivenessVC", 30s) && keys::at(t, "dialogBtn", 30s); }},
     {"LivenessNetworkAlert",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
          NetworkReachabilityManager::simulateReachable(false);
-         return t.show<LivenessRouter>() && keys::backOnline(t, "retryBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::backOnline(t, "retryBtn");
      },
-     "", {},
+     "",
+     {},
      [](KeyboardOnly &t) { return keys::on(t, "LivenessVC") && keys::at(t, "dialogBtn"); }},
     {"IdentifyNetworkAlert",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/identify"), confirmed);
          NetworkReachabilityManager::simulateReachable(false);
-         return t.show<IdentifyRouter>() && keys::backOnline(t, "retryBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::backOnline(t, "retryBtn");
      },
-     "", {},
+     "",
+     {},
      [](KeyboardOnly &t) { return keys::on(t, "IdentifyVC") && keys::at(t, "dialogBtn"); }},
 
     // Dialogs: their one button.
     {"LivenessSuccessDialog",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/livenessCheck"), confirmed);
-         return t.show<LivenessRouter>() && keys::at(t, "dialogBtn");
+         return t.showSignedIn<LivenessRouter>() && keys::at(t, "dialogBtn");
      },
-     "", {},
+     "",
+     {},
      // Keep going: the identification.
      [](KeyboardOnly &t) { return keys::on(t, "IdentifyVC"); }},
     {"LivenessErrorDialog",
      [](KeyboardOnly &t) {
          t.server().settings().scenarios.livenessFailures = 1;
-         return t.show<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
+         return t.showSignedIn<RecorderRouter>() && t.press(QStringLiteral("startBtn"))
                 && keys::on(t, "LivenessVC", 30s) && keys::at(t, "dialogBtn", 30s);
      },
-     "", {},
+     "",
+     {},
      // Retry: back to the recorder, to record anew.
      [](KeyboardOnly &t) { return keys::on(t, "RecorderVC") && keys::at(t, "startBtn", 20s); }},
     {"IdentifySuccessDialog",
      [](KeyboardOnly &t) {
          t.script(QStringLiteral("/identify"), confirmed);
-         return t.show<IdentifyRouter>() && keys::at(t, "dialogBtn");
+         return t.showSignedIn<IdentifyRouter>() && keys::at(t, "dialogBtn");
      },
-     "succeed", {}, {}},
+     "succeed",
+     {},
+     {}},
     {"IdentifyErrorDialog",
      // Without a confirmed liveness the server refuses to identify.
-     [](KeyboardOnly &t) { return t.show<IdentifyRouter>() && keys::noteDialog(t); }, "fail", {}, {}},
+     [](KeyboardOnly &t) { return t.showSignedIn<IdentifyRouter>() && keys::noteDialog(t); },
+     "fail",
+     {},
+     {}},
 };
 
 TEST_P(EscapeKey, DoesWhatItStandsFor)
@@ -469,12 +491,16 @@ TEST_P(FocusContainment, TabGoesRoundTheTopScreenOnly)
 }
 
 const ContainmentRow containmentRows[] = {
-    {"UnderAnAlert", [](KeyboardOnly &) {}, UserInfo{QStringLiteral("0012345678"), QStringLiteral("1A23B456")},
-     {QStringLiteral("returnBtn"), QStringLiteral("closeBtn")}, "fail"},
+    {"UnderAnAlert",
+     [](KeyboardOnly &) {},
+     UserInfo{QStringLiteral("0012345678"), QStringLiteral("1A23B456")},
+     {QStringLiteral("returnBtn"), QStringLiteral("closeBtn")},
+     "fail"},
     {"UnderTheOutOfServiceScreen",
      [](KeyboardOnly &t) { t.server().settings().scenarios.outOfService = true; },
      UserInfo{QStringLiteral("0012345679"), QStringLiteral("1A23B456")},
-     {QStringLiteral("returnBtn")}, "fail"},
+     {QStringLiteral("returnBtn")},
+     "fail"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachCover, FocusContainment, ::testing::ValuesIn(containmentRows),

@@ -50,13 +50,8 @@ protected:
         qunsetenv("KELVO_CAMERA");
     }
 
-    // Signs in as a registration would (tokens and the served configuration stored), then shows
-    // the recorder.
-    void showRecorder()
-    {
-        signIn();
-        ASSERT_TRUE(present(RecorderRouter::createModule(), host.get()));
-    }
+    // The recorder over a signed-in session, as a registration leaves it.
+    void showRecorder() { ASSERT_TRUE(showSignedIn<RecorderRouter>()); }
     RecorderVC *recorder()
     {
         const auto views = host->findChildren<QWidget *>(QStringLiteral("RecorderVC"));

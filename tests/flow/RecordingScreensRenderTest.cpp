@@ -64,7 +64,8 @@ QString hintCovers(const QWidget *window)
     for (const QWidget *close : window->findChildren<QWidget *>(QStringLiteral("closeBtn"))) {
         const QRectF button(close->mapTo(window, QPoint(0, 0)), close->size());
         if (close->isVisible() && button.intersects(inWindow))
-            covered << QStringLiteral("the hint %1 covers the close button %2").arg(describe(inWindow), describe(button));
+            covered
+                << QStringLiteral("the hint %1 covers the close button %2").arg(describe(inWindow), describe(button));
     }
     return covered.join(QLatin1String("; "));
 }
@@ -127,9 +128,9 @@ protected:
     void save(const QString &name, std::chrono::milliseconds settle = 500ms)
     {
         spin(settle); // fades and slides finish
-        const QString path = QDir(renderDir())
-                                 .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language,
-                                                                                     renderSuffix()));
+        const QString path =
+            QDir(renderDir())
+                .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language, renderSuffix()));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
         EXPECT_EQ(clippedTexts(host.get()).join(u'\n').toStdString(), "") << name.toStdString();
     }
@@ -172,9 +173,9 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
         save(QStringLiteral("recorder"));
         // The marked frame with each hint (the camera's face stays ready, so the hint set stays).
         ASSERT_NE(recorder->guidance(), nullptr);
-        for (const FaceHint hint : {FaceHint::noFace, FaceHint::manyFaces, FaceHint::moreLight, FaceHint::moveCloser,
-                                    FaceHint::moveBack, FaceHint::center, FaceHint::holdStill, FaceHint::faceLost,
-                                    FaceHint::ready}) {
+        for (const FaceHint hint :
+             {FaceHint::noFace, FaceHint::manyFaces, FaceHint::moreLight, FaceHint::moveCloser, FaceHint::moveBack,
+              FaceHint::center, FaceHint::holdStill, FaceHint::faceLost, FaceHint::ready}) {
             recorder->guidance()->overlay()->setHint(hint);
             const QString name = faceHintKey(hint).mid(11).toLower().replace(u'_', u'-');
             save(QStringLiteral("recorder-hint-") + name, 200ms);
@@ -248,14 +249,15 @@ TEST_F(RecordingScreensRenderChild, RenderEveryScreen)
 
 TEST(RecordingScreensRenders, EveryScreenInBothThemesAndLanguagesIsDrawn)
 {
-    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 300000);
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens,
+                        300000);
 }
 
 // Text at twice its size ("KelvoTextScale" 2) still fits on every screen.
 TEST(RecordingScreensRenders, EveryScreenAtTwiceTheTextSizeFits)
 {
-    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens, 300000,
-                        2.0);
+    renderEveryLanguage(QStringLiteral("RecordingScreensRenderChild"), renderDir(), QStringLiteral("flow-"), screens,
+                        300000, 2.0);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ constexpr qint64 minimumDelayMs = 2000;
 class Registration : public FlowTest {
 public:
     using FlowTest::server;
+    using FlowTest::validUser;
     void script(int status, const QByteArray &body)
     {
         devserver::ScriptedReply reply;
@@ -60,121 +61,124 @@ protected:
 
 // Every way the registration screen hands control back: the screens go first, then exactly one
 // call (or none), and nothing after it.
-TEST_F(Registration, EveryExitClosesTheScreensThenCallsTheHostOnce)
+struct ExitRow {
+    const char *name;
+    std::function<void(Registration &)> arrange;
+    UserInfo user;
+    const char *reach; // a widget to wait for before pressing (nullptr: none)
+    QStringList presses;
+    QString operation; // "" when the host hears nothing
+    std::function<QString()> errorText;
+};
+
+void PrintTo(const ExitRow &row, std::ostream *os)
 {
-    struct Case {
-        const char *name;
-        std::function<void(Registration &)> arrange;
-        UserInfo user;
-        const char *reach; // a widget to wait for before pressing (nullptr: none)
-        QStringList presses;
-        QString operation; // "" when the host hears nothing
-        std::function<QString()> errorText;
-    };
-    const QString serverText = QStringLiteral("The card serial does not match the national code.");
-    const Case cases[] = {
-        {"close button while registering",
-         [](Registration &t) { t.delayRegistration(4000); },
-         validUser(),
-         nullptr,
-         {"closeBtn"},
-         "cancel",
-         [] { return QString(); }},
-        {"cancel button while registering",
-         [](Registration &t) { t.delayRegistration(1500); },
-         validUser(),
-         nullptr,
-         {"cencelBtn"},
-         "cancel",
-         [] { return QString(); }},
-        {"return on the invalid-code alert",
-         {},
-         UserInfo{"0012345678", "1A23B456"},
-         nullptr,
-         {"returnBtn"},
-         "fail",
-         [] { return Register::invalidNationalCode(); }},
-        {"return on the empty-serial alert",
-         {},
-         UserInfo{"0012345679", ""},
-         nullptr,
-         {"returnBtn"},
-         "fail",
-         [] { return Register::invalidSerialCode(); }},
-        {"close button on the alert",
-         {},
-         UserInfo{"12345", "1"},
-         "AlertVC",
-         {"closeBtn"},
-         "cancel",
-         [] { return QString(); }},
-        {"return on the error alert of a reply without payload",
-         [serverText](Registration &t) {
-             t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", serverText}}).toJson());
-         },
-         validUser(),
-         nullptr,
-         {"returnBtn"},
-         "fail",
-         [serverText] { return serverText; }},
-        {"return on the error alert of a reply without status",
-         [](Registration &t) { t.script(200, R"({"message": "registered"})"); },
-         validUser(),
-         nullptr,
-         {"returnBtn"},
-         "fail",
-         [] { return CommonStrings::communicationError(); }},
-        {"return on the out-of-service screen",
-         [](Registration &t) { t.server().settings().scenarios.outOfService = true; },
-         validUser(),
-         nullptr,
-         {"returnBtn"},
-         "fail",
-         [] { return devserver::Scenarios().outOfServiceMessage; }},
-        {"cancel button during the offline wait",
-         [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
-         validUser(),
-         "cencelBtn",
-         {"cencelBtn"},
-         "cancel",
-         [] { return QString(); }},
-        {"retry on the network alert",
-         [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
-         validUser(),
-         nullptr,
-         {"retryBtn"},
-         "fail",
-         [] { return CommonStrings::networkConnectionError(); }},
-        {"close button on the signature screen",
-         {},
-         validUser(),
-         "confirmBtn",
-         {"closeBtn"},
-         "cancel",
-         [] { return QString(); }},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        SetUp();
-        if (test.arrange)
-            test.arrange(*this);
-        start(test.user);
-        if (test.reach) {
-            ASSERT_TRUE(waitForWidget(QString::fromLatin1(test.reach), 15s));
-        }
-        for (const QString &name : test.presses)
-            ASSERT_TRUE(click(name, 15s)) << name.toStdString();
-        if (test.operation.isEmpty()) {
-            EXPECT_TRUE(waitUntil([&] { return !screensShowing(); }));
-            spin(2500ms);
-            EXPECT_TRUE(delegate->calls.isEmpty());
-        } else {
-            waitForExit(2500ms); // long enough for a delayed reply to arrive, too
-            expectOneExit(test.operation, test.errorText());
-        }
-        TearDown();
+    *os << row.name;
+}
+
+class RegistrationExit : public Registration, public ::testing::WithParamInterface<ExitRow> {};
+
+const QString refusedSerialText = QStringLiteral("The card serial does not match the national code.");
+
+const ExitRow exitRows[] = {
+    {"CloseButtonWhileRegistering",
+     [](Registration &t) { t.delayRegistration(4000); },
+     Registration::validUser(),
+     nullptr,
+     {"closeBtn"},
+     "cancel",
+     [] { return QString(); }},
+    {"CancelButtonWhileRegistering",
+     [](Registration &t) { t.delayRegistration(1500); },
+     Registration::validUser(),
+     nullptr,
+     {"cencelBtn"},
+     "cancel",
+     [] { return QString(); }},
+    {"ReturnOnTheInvalidCodeAlert",
+     {},
+     UserInfo{"0012345678", "1A23B456"},
+     nullptr,
+     {"returnBtn"},
+     "fail",
+     [] { return Register::invalidNationalCode(); }},
+    {"ReturnOnTheEmptySerialAlert",
+     {},
+     UserInfo{"0012345679", ""},
+     nullptr,
+     {"returnBtn"},
+     "fail",
+     [] { return Register::invalidSerialCode(); }},
+    {"CloseButtonOnTheAlert", {}, UserInfo{"12345", "1"}, "AlertVC", {"closeBtn"}, "cancel", [] { return QString(); }},
+    {"ReturnOnTheErrorAlertOfAReplyWithoutPayload",
+     [](Registration &t) {
+         t.script(409, QJsonDocument(QJsonObject{{"status", 409}, {"message", refusedSerialText}}).toJson());
+     },
+     Registration::validUser(),
+     nullptr,
+     {"returnBtn"},
+     "fail",
+     [] { return refusedSerialText; }},
+    {"ReturnOnTheErrorAlertOfAReplyWithoutStatus",
+     [](Registration &t) { t.script(200, R"({"message": "registered"})"); },
+     Registration::validUser(),
+     nullptr,
+     {"returnBtn"},
+     "fail",
+     [] { return CommonStrings::communicationError(); }},
+    {"ReturnOnTheOutOfServiceScreen",
+     [](Registration &t) { t.server().settings().scenarios.outOfService = true; },
+     Registration::validUser(),
+     nullptr,
+     {"returnBtn"},
+     "fail",
+     [] { return devserver::Scenarios().outOfServiceMessage; }},
+    {"CancelButtonDuringTheOfflineWait",
+     [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
+     Registration::validUser(),
+     "cencelBtn",
+     {"cencelBtn"},
+     "cancel",
+     [] { return QString(); }},
+    {"RetryOnTheNetworkAlert",
+     [](Registration &) { NetworkReachabilityManager::simulateReachable(false); },
+     Registration::validUser(),
+     nullptr,
+     {"retryBtn"},
+     "fail",
+     [] { return CommonStrings::networkConnectionError(); }},
+    {"CloseButtonOnTheSignatureScreen",
+     {},
+     Registration::validUser(),
+     "confirmBtn",
+     {"closeBtn"},
+     "cancel",
+     [] { return QString(); }},
+};
+
+TEST_P(RegistrationExit, ClosesTheScreensThenCallsTheHostOnce)
+{
+    const ExitRow &test = GetParam();
+    if (test.arrange)
+        test.arrange(*this);
+    start(test.user);
+    if (test.reach) {
+        ASSERT_TRUE(waitForWidget(QString::fromLatin1(test.reach), 15s));
+    }
+    for (const QString &name : test.presses)
+        ASSERT_TRUE(click(name, 15s)) << name.toStdString();
+    if (test.operation.isEmpty()) {
+        EXPECT_TRUE(waitUntil([&] { return !screensShowing(); }));
+        spin(2500ms);
+        EXPECT_TRUE(delegate->calls.isEmpty());
+    } else {
+        waitForExit(2500ms); // long enough for a delayed reply to arrive, too
+        expectOneExit(test.operation, test.errorText());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachExit, RegistrationExit, ::testing::ValuesIn(exitRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Registration, PersianDigitsAreSentAsAsciiAndSuccessStoresTheSessionAndMovesOn)
 {
@@ -244,51 +248,61 @@ TEST_F(Registration, OutOfServiceIsShownAtOnceWithTheCardLeftBeneath)
     EXPECT_TRUE(registrationScreen()->loadingVw->isVisible());
 }
 
-TEST_F(Registration, FailuresAreShownAfterTwoSecondsWithTheirText)
+// A registration that fails: the failure is shown after the two seconds, with its text.
+struct FailureRow {
+    const char *name;
+    int status; // 0: the server is not there at all
+    QByteArray body;
+    std::function<QString()> text; // for "no server", the start of the text (the rest is the transport's)
+};
+
+void PrintTo(const FailureRow &row, std::ostream *os)
 {
-    struct Case {
-        const char *name;
-        int status; // 0: the server is not there at all
-        QByteArray body;
-        QString text; // for "no server", the start of the text (the rest is the transport's)
-    };
-    const Case cases[] = {
-        {"status without payload", 409, R"({"status": 409, "message": "Already registered."})", "Already registered."},
-        {"status without payload or text", 409, R"({"status": 409})", CommonStrings::communicationError()},
-        {"no status", 200, R"({"path": "/users"})", CommonStrings::communicationError()},
-        {"not JSON", 200, "<html>gateway</html>", CommonStrings::communicationError()},
-        {"no server", 0, {}, "The connection to the server failed"},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        SetUp();
-        QElapsedTimer clock;
-        if (test.status == 0) {
-            ViewController *screen =
-                AuthenticatorRouter::createModule(QStringLiteral("http://127.0.0.1:1"), validUser(), delegate);
-            clock.start();
-            ASSERT_TRUE(present(screen, host.get()));
-        } else {
-            script(test.status, test.body);
-            clock.start();
-            start();
-        }
-        ASSERT_TRUE(waitUntil([&] { return cardShown(); }));
-        ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
-        EXPECT_GE(clock.elapsed(), minimumDelayMs);
-        EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::communicationError());
-        const QString shown = textOf(QStringLiteral("msgLbl"));
-        if (test.status == 0) {
-            EXPECT_TRUE(shown.startsWith(test.text)) << shown.toStdString();
-        } else {
-            EXPECT_EQ(shown, test.text);
-        }
-        EXPECT_FALSE(cardShown());
-        EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
-        EXPECT_FALSE(AppConfig::sharedInstance().config());
-        TearDown();
-    }
+    *os << row.name;
 }
+
+class RegistrationFailure : public Registration, public ::testing::WithParamInterface<FailureRow> {};
+
+const FailureRow failureRows[] = {
+    {"StatusWithoutPayload", 409, R"({"status": 409, "message": "Already registered."})",
+     [] { return QStringLiteral("Already registered."); }},
+    {"StatusWithoutPayloadOrText", 409, R"({"status": 409})", [] { return CommonStrings::communicationError(); }},
+    {"NoStatus", 200, R"({"path": "/users"})", [] { return CommonStrings::communicationError(); }},
+    {"NotJson", 200, "<html>gateway</html>", [] { return CommonStrings::communicationError(); }},
+    {"NoServer", 0, {}, [] { return QStringLiteral("The connection to the server failed"); }},
+};
+
+TEST_P(RegistrationFailure, IsShownAfterTwoSecondsWithItsText)
+{
+    const FailureRow &test = GetParam();
+    QElapsedTimer clock;
+    if (test.status == 0) {
+        ViewController *screen =
+            AuthenticatorRouter::createModule(QStringLiteral("http://127.0.0.1:1"), validUser(), delegate);
+        clock.start();
+        ASSERT_TRUE(present(screen, host.get()));
+    } else {
+        script(test.status, test.body);
+        clock.start();
+        start();
+    }
+    ASSERT_TRUE(waitUntil([&] { return cardShown(); }));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
+    EXPECT_GE(clock.elapsed(), minimumDelayMs);
+    EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::communicationError());
+    const QString shown = textOf(QStringLiteral("msgLbl"));
+    if (test.status == 0) {
+        EXPECT_TRUE(shown.startsWith(test.text())) << shown.toStdString();
+    } else {
+        EXPECT_EQ(shown, test.text());
+    }
+    EXPECT_FALSE(cardShown());
+    EXPECT_FALSE(AuthInterceptor::sharedInstance().oauthInformation());
+    EXPECT_FALSE(AppConfig::sharedInstance().config());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFailure, RegistrationFailure, ::testing::ValuesIn(failureRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Registration, AReplyWithPayloadIsASuccessWhateverItsStatus)
 {
@@ -367,7 +381,7 @@ TEST_F(Registration, AReleasedDelegateIsSkippedButTheScreensStillClose)
 {
     start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_TRUE(waitForWidget(QStringLiteral("returnBtn")));
-    std::weak_ptr<FlowDelegate> released = delegate;
+    std::weak_ptr<RecordingDelegate> released = delegate;
     delegate.reset();
     ASSERT_TRUE(released.expired());
     ASSERT_TRUE(click(QStringLiteral("returnBtn")));
@@ -379,8 +393,8 @@ TEST_F(Registration, ASecondRunReportsToItsOwnDelegateOnly)
     start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_TRUE(click(QStringLiteral("closeBtn")));
     waitForExit(100ms);
-    const std::shared_ptr<FlowDelegate> first = delegate;
-    delegate = std::make_shared<FlowDelegate>();
+    const std::shared_ptr<RecordingDelegate> first = delegate;
+    delegate = std::make_shared<RecordingDelegate>();
     delegate->screensGone = [this] { return !screensShowing(); };
     start(UserInfo{QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_TRUE(click(QStringLiteral("returnBtn")));

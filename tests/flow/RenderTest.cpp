@@ -120,9 +120,9 @@ protected:
     void save(const QString &name, std::chrono::milliseconds settle = 400ms)
     {
         spin(settle); // fades and slides finish
-        const QString path = QDir(renderDir())
-                                 .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language,
-                                                                                     renderSuffix()));
+        const QString path =
+            QDir(renderDir())
+                .filePath(QStringLiteral("flow-%1-%2-%3%4.png").arg(name, m_theme, m_language, renderSuffix()));
         EXPECT_TRUE(host->grab().toImage().save(path)) << path.toStdString();
         EXPECT_EQ(clippedTexts(host.get()).join(u'\n').toStdString(), "") << name.toStdString();
     }

@@ -99,42 +99,51 @@ TEST_F(Signature, ThePhotoIsUploadedAsAJpegUnderTheBoundAndTheGuideFollows)
     EXPECT_TRUE(delegate->calls.isEmpty());
 }
 
-TEST_F(Signature, AnAnswerOtherThan200IsShownAndThePhotoCanBeTakenAgain)
+// An upload answered with anything but 200: the answer is shown, and the photo can be taken again.
+struct AnswerRow {
+    const char *name;
+    int status;
+    QByteArray body;
+    std::function<QString()> text;
+};
+
+void PrintTo(const AnswerRow &row, std::ostream *os)
 {
-    struct Case {
-        const char *name;
-        int status;
-        QByteArray body;
-        std::function<QString()> text;
-    };
-    const Case cases[] = {
-        {"status 201 with a message", 201, R"({"status": 201, "message": "The signature is not readable."})",
-         [] { return QStringLiteral("The signature is not readable."); }},
-        {"status 202 without a message", 202, R"({"status": 202, "error": "Accepted"})",
-         [] { return CommonStrings::unknownError(); }},
-        {"no status", 200, R"({"message": "stored"})", [] { return QStringLiteral("stored"); }},
-        {"not JSON", 200, "done", [] { return CommonStrings::unknownError(); }},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        SetUp();
-        scriptUpload(test.status, test.body);
-        registerAndReachSignature();
-        ASSERT_TRUE(takePhoto());
-        ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
-        EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::alertTitle());
-        EXPECT_EQ(textOf(QStringLiteral("msgLbl")), test.text());
-        EXPECT_TRUE(isHiding(viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag))
-                    || viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag)->isHidden());
-        ASSERT_TRUE(click(QStringLiteral("okBtn")));
-        // Back on the instructions, able to try again; the host heard nothing.
-        ASSERT_TRUE(takePhoto());
-        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
-        EXPECT_EQ(uploads().size(), 2);
-        EXPECT_TRUE(delegate->calls.isEmpty());
-        TearDown();
-    }
+    *os << row.name;
 }
+
+class SignatureAnswer : public Signature, public ::testing::WithParamInterface<AnswerRow> {};
+
+const AnswerRow answerRows[] = {
+    {"Status201WithAMessage", 201, R"({"status": 201, "message": "The signature is not readable."})",
+     [] { return QStringLiteral("The signature is not readable."); }},
+    {"Status202WithoutAMessage", 202, R"({"status": 202, "error": "Accepted"})",
+     [] { return CommonStrings::unknownError(); }},
+    {"NoStatus", 200, R"({"message": "stored"})", [] { return QStringLiteral("stored"); }},
+    {"NotJson", 200, "done", [] { return CommonStrings::unknownError(); }},
+};
+
+TEST_P(SignatureAnswer, OtherThan200IsShownAndThePhotoCanBeTakenAgain)
+{
+    const AnswerRow &test = GetParam();
+    scriptUpload(test.status, test.body);
+    registerAndReachSignature();
+    ASSERT_TRUE(takePhoto());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("okBtn")));
+    EXPECT_EQ(textOf(QStringLiteral("titleLbl")), CommonStrings::alertTitle());
+    EXPECT_EQ(textOf(QStringLiteral("msgLbl")), test.text());
+    EXPECT_TRUE(isHiding(viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag))
+                || viewWithTag(signatureScreen()->view(), SignatureVC::loadingPanelTag)->isHidden());
+    ASSERT_TRUE(click(QStringLiteral("okBtn")));
+    // Back on the instructions, able to try again; the host heard nothing.
+    ASSERT_TRUE(takePhoto());
+    ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
+    EXPECT_EQ(uploads().size(), 2);
+    EXPECT_TRUE(delegate->calls.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, SignatureAnswer, ::testing::ValuesIn(answerRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Signature, OfflineTheNetworkAlertComesAtOnceAndNothingIsSent)
 {
@@ -180,37 +189,36 @@ TEST_F(Signature, WithoutACameraContinueShowsTheInfoAlert)
 
 // Leaving after the camera could not be used is that failure, for the host's program to read;
 // once a camera gave a photo, leaving is a cancel again.
-TEST_F(Signature, LeavingWithoutACameraIsTheCameraFailureUntilACameraWorks)
+class LeavingWithoutACamera : public Signature, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeavingWithoutACamera, IsTheCameraFailureUntilACameraWorks)
 {
-    for (const bool cameraComesBack : {false, true}) {
-        SCOPED_TRACE(cameraComesBack ? "a camera comes back" : "no camera");
-        if (cameraComesBack) {
-            TearDown();
-            SetUp();
-        }
-        useCamera("qt");
-        if (PhotoCapture::isSourceTypeAvailable())
-            GTEST_SKIP() << "this machine has a camera";
-        registerAndReachSignature();
-        ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
-        ASSERT_TRUE(click(QStringLiteral("okBtn")));
-        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); })); // the alert has gone
-        if (cameraComesBack) {
-            useCamera("virtual");
-            ASSERT_TRUE(takePhoto());
-            ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
-        }
-        ASSERT_TRUE(click(QStringLiteral("closeBtn")));
-        waitForExit();
-        if (cameraComesBack) {
-            expectOneExit(QStringLiteral("cancel"));
-        } else {
-            expectOneExit(QStringLiteral("fail"), CommonStrings::cameraIsNotAvailable());
-            ASSERT_FALSE(delegate->calls.isEmpty());
-            EXPECT_EQ(codeName(delegate->calls.first().code), QStringLiteral("CameraUnavailable"));
-        }
+    const bool cameraComesBack = GetParam();
+    useCamera("qt");
+    if (PhotoCapture::isSourceTypeAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    registerAndReachSignature();
+    ASSERT_TRUE(click(QStringLiteral("confirmBtn")));
+    ASSERT_TRUE(click(QStringLiteral("okBtn")));
+    ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("SignatureVC"); })); // the alert has gone
+    if (cameraComesBack) {
+        useCamera("virtual");
+        ASSERT_TRUE(takePhoto());
+        ASSERT_TRUE(waitUntil([&] { return topScreenType() == QLatin1String("RecorderGuideVC"); }, 15s));
+    }
+    ASSERT_TRUE(click(QStringLiteral("closeBtn")));
+    waitForExit();
+    if (cameraComesBack) {
+        expectOneExit(QStringLiteral("cancel"));
+    } else {
+        expectOneExit(QStringLiteral("fail"), CommonStrings::cameraIsNotAvailable());
+        ASSERT_FALSE(delegate->calls.isEmpty());
+        EXPECT_EQ(codeName(delegate->calls.first().code), QStringLiteral("CameraUnavailable"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, LeavingWithoutACamera, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "ACameraComesBack" : "NoCamera"); });
 
 TEST_F(Signature, APhotoWithoutAnImageIsReportedAndNothingIsSent)
 {

@@ -41,7 +41,7 @@ TEST_F(OneRunAtATime, ASecondStartIsRefusedAndTheFirstRunEndsOnItsOwn)
     const QString firstServer = AppConfig::sharedInstance().serverPath();
 
     // The delegate entry: present() refuses, and the running run keeps its delegate and server.
-    const auto second = std::make_shared<FlowDelegate>();
+    const auto second = std::make_shared<RecordingDelegate>();
     ViewController *screen =
         AuthenticatorRouter::createModule(QStringLiteral("http://127.0.0.1:1"), validUser(), second);
     EXPECT_FALSE(present(screen, host.get()));
@@ -128,15 +128,104 @@ TEST_F(OneRunAtATime, ADeletedVerificationClosesItsScreensBeforeItLetsGoOfItsSet
     EXPECT_TRUE(waitUntil([&] { return !next.isRunning(); }));
 }
 
+// The SDK's own top-level window of a QWindow host's run, when it shows.
+QWidget *verificationWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("kelvoVerificationWindow") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Presses the button called `name` in the SDK's own window once it shows and has stopped sliding.
+bool pressInVerificationWindow(const QString &name)
+{
+    QPointer<QWidget> button;
+    waitUntil(
+        [&] {
+            QWidget *window = verificationWindow();
+            button = nullptr;
+            for (QWidget *candidate : window ? window->findChildren<QWidget *>(name) : QList<QWidget *>()) {
+                if (candidate->isVisible() && candidate->isEnabled())
+                    button = candidate;
+            }
+            return button != nullptr;
+        },
+        15s);
+    if (!button)
+        return false;
+    spin(300ms); // its slide
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Every outcome a Verification signals, in order.
+struct Outcomes {
+    explicit Outcomes(Verification &verification)
+    {
+        QObject::connect(&verification, &Verification::succeeded,
+                         [this] { names.append(QStringLiteral("succeeded")); });
+        QObject::connect(&verification, &Verification::cancelled,
+                         [this] { names.append(QStringLiteral("cancelled")); });
+        QObject::connect(&verification, &Verification::failed, [this](const Error &error) {
+            names.append(QStringLiteral("failed"));
+            errors.append(error);
+        });
+    }
+    QStringList names;
+    QList<Error> errors;
+};
+
+class TwoRunsInOneProcess;
+
+// Two runs, one after the other.
+struct TwoRunsRow {
+    const char *name;
+    std::function<void(TwoRunsInOneProcess &)> firstRun;
+    std::function<void(TwoRunsInOneProcess &)> secondRun;
+};
+
+void PrintTo(const TwoRunsRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 // Runs one after the other in one process, as at a kiosk: each run starts from nothing an earlier
 // one left (attempts, language, a wait still pending) and ends with exactly one outcome, on both
 // entries.
-class TwoRunsInOneProcess : public FlowTest {
+class TwoRunsInOneProcess : public FlowTest, public ::testing::WithParamInterface<TwoRunsRow> {
 protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        Settings::remove(QString::fromLatin1(LanguageManager::runLanguageKey));
+    }
+    void TearDown() override
+    {
+        verification.reset();
+        outcomes.reset();
+        quick.reset();
+        FlowTest::TearDown();
+    }
+
+public:
+    using FlowTest::click;
+    using FlowTest::delegate;
+    using FlowTest::expectOneExit;
+    using FlowTest::host;
+    using FlowTest::screensShowing;
+    using FlowTest::server;
+    using FlowTest::start;
+    using FlowTest::waitForExit;
+    using FlowTest::waitForWidget;
+
     // The host's delegate for the next run through the delegate entry.
     void newDelegate()
     {
-        delegate = std::make_shared<FlowDelegate>();
+        delegate = std::make_shared<RecordingDelegate>();
         delegate->screensGone = [this] { return !screensShowing(); };
     }
     void useLanguage(const char *language)
@@ -170,7 +259,7 @@ protected:
         top->present(screen, true);
         return screen;
     }
-    void expectNoNetworkFailure(const FlowDelegate::Call &call)
+    void expectNoNetworkFailure(const RecordingDelegate::Call &call)
     {
         EXPECT_EQ(call.operation, QStringLiteral("fail"));
         EXPECT_EQ(call.errorText, LocalizeStrings::CommonStrings::networkConnectionError());
@@ -210,85 +299,22 @@ protected:
         expectOneExit(QStringLiteral("cancel"));
         ViewController::setTransitionDuration(60);
     }
-};
 
-// The SDK's own top-level window of a QWindow host's run, when it shows.
-QWidget *verificationWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("kelvoVerificationWindow") && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
-// Presses the button called `name` in the SDK's own window once it shows and has stopped sliding.
-bool pressInVerificationWindow(const QString &name)
-{
-    QPointer<QWidget> button;
-    waitUntil(
-        [&] {
-            QWidget *window = verificationWindow();
-            button = nullptr;
-            for (QWidget *candidate : window ? window->findChildren<QWidget *>(name) : QList<QWidget *>()) {
-                if (candidate->isVisible() && candidate->isEnabled())
-                    button = candidate;
-            }
-            return button != nullptr;
-        },
-        15s);
-    if (!button)
-        return false;
-    spin(300ms); // its slide
-    if (!button)
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-// Every outcome a Verification signals, in order.
-struct Outcomes {
-    explicit Outcomes(Verification &verification)
+    void newVerification()
     {
-        QObject::connect(&verification, &Verification::succeeded, [this] { names.append(QStringLiteral("succeeded")); });
-        QObject::connect(&verification, &Verification::cancelled, [this] { names.append(QStringLiteral("cancelled")); });
-        QObject::connect(&verification, &Verification::failed, [this](const Error &error) {
-            names.append(QStringLiteral("failed"));
-            errors.append(error);
-        });
-    }
-    QStringList names;
-    QList<Error> errors;
-};
-
-TEST_F(TwoRunsInOneProcess, EachRunStartsAfreshAndEndsWithOneOutcome)
-{
-    using namespace LocalizeStrings;
-    const QString englishConnecting = QStringLiteral("Connecting to the server…");
-    const QString persianConnecting = QStringLiteral("در حال اتصال به سرور…");
-    const QString englishCancel = QStringLiteral("Cancel");
-    const QString persianCancel = QStringLiteral("انصراف");
-
-    struct Case {
-        const char *name;
-        std::function<void()> firstRun;
-        std::function<void()> secondRun;
-    };
-    std::unique_ptr<Verification> verification;
-    std::unique_ptr<Outcomes> outcomes;
-    std::unique_ptr<QQuickWindow> quick;
-    const auto newVerification = [&] {
         verification = std::make_unique<Verification>(Options(server().baseUrl(), validUser()));
         outcomes = std::make_unique<Outcomes>(*verification);
-    };
-    const auto newQuickHost = [&] {
+    }
+    void newQuickHost()
+    {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); // no GPU here
         quick = std::make_unique<QQuickWindow>();
         quick->resize(390, 844);
         quick->show();
-    };
+    }
     // A second run that reaches the signature screen and leaves by its close button.
-    const auto closedOnTheSignatureScreen = [&] {
+    void closedOnTheSignatureScreen()
+    {
         NetworkReachabilityManager::simulateReachable(std::nullopt);
         newDelegate();
         start();
@@ -296,203 +322,214 @@ TEST_F(TwoRunsInOneProcess, EachRunStartsAfreshAndEndsWithOneOutcome)
         ASSERT_TRUE(click(QStringLiteral("closeBtn")));
         waitForExit();
         expectOneExit(QStringLiteral("cancel"));
-    };
+    }
 
-    const Case cases[] = {
-        {"attempts: the first run uses up its refusals, the second still has all of its own",
-         [&] {
-             server().settings().scenarios.livenessFailures = LivenessInteractor::maximumAttempts;
-             start();
-             ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
-             for (int attempt = 1; attempt < LivenessInteractor::maximumAttempts; ++attempt) {
-                 SCOPED_TRACE(attempt);
-                 QPointer<LivenessVC> screen = showLiveness();
-                 ASSERT_TRUE(click(QStringLiteral("dialogBtn"), 15s));
-                 ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
-             }
-             EXPECT_TRUE(delegate->calls.isEmpty());
-             showLiveness();
-             waitForExit();
-             ASSERT_EQ(delegate->calls.size(), 1);
-             EXPECT_EQ(codeName(delegate->calls.first().code), codeName(Error::Code::LivenessRefused));
-         },
-         [&] {
-             server().settings().scenarios.livenessFailures = 1;
-             newDelegate();
-             start();
-             ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
-             // The run's first refusal is a dialog that lets the person record again.
-             QPointer<LivenessVC> screen = showLiveness();
-             ASSERT_TRUE(click(QStringLiteral("dialogBtn"), 15s)) << "the run ended at its first refusal";
+    std::unique_ptr<Verification> verification;
+    std::unique_ptr<Outcomes> outcomes;
+    std::unique_ptr<QQuickWindow> quick;
+};
+
+const QString englishConnecting = QStringLiteral("Connecting to the server…");
+const QString persianConnecting = QStringLiteral("در حال اتصال به سرور…");
+const QString englishCancel = QStringLiteral("Cancel");
+const QString persianCancel = QStringLiteral("انصراف");
+
+const TwoRunsRow twoRunsRows[] = {
+    // The first run uses up its refusals, the second still has all of its own.
+    {"AttemptsOfTheFirstRunAreNotTheSeconds",
+     [](TwoRunsInOneProcess &t) {
+         t.server().settings().scenarios.livenessFailures = LivenessInteractor::maximumAttempts;
+         t.start();
+         ASSERT_TRUE(t.waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+         for (int attempt = 1; attempt < LivenessInteractor::maximumAttempts; ++attempt) {
+             SCOPED_TRACE(attempt);
+             QPointer<LivenessVC> screen = t.showLiveness();
+             ASSERT_TRUE(t.click(QStringLiteral("dialogBtn"), 15s));
              ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
-             EXPECT_TRUE(delegate->calls.isEmpty());
-             ASSERT_TRUE(click(QStringLiteral("closeBtn")));
-             waitForExit();
-             expectOneExit(QStringLiteral("cancel"));
-         }},
-        {"the network alert's retry, through the delegate entry",
-         [&] {
-             NetworkReachabilityManager::simulateReachable(false);
-             start();
-             ASSERT_TRUE(click(QStringLiteral("retryBtn"), 15s));
-             waitForExit();
-             ASSERT_EQ(delegate->calls.size(), 1);
-             expectOneExit(QStringLiteral("fail"), CommonStrings::networkConnectionError());
-             expectNoNetworkFailure(delegate->calls.first());
-         },
-         closedOnTheSignatureScreen},
-        {"the network alert's retry, through a Verification over a widget",
-         [&] {
-             NetworkReachabilityManager::simulateReachable(false);
-             newVerification();
-             ASSERT_TRUE(verification->start(host.get()));
-             ASSERT_TRUE(click(QStringLiteral("retryBtn"), 15s));
-             ASSERT_TRUE(waitUntil([&] { return !outcomes->names.isEmpty(); }));
-             spin(500ms);
-             ASSERT_EQ(outcomes->names, QStringList{QStringLiteral("failed")});
-             const Error &error = outcomes->errors.first();
-             EXPECT_EQ(codeName(error.code()), codeName(Error::Code::NoNetwork));
-             EXPECT_EQ(error.message(), CommonStrings::networkConnectionError());
-             ASSERT_TRUE(error.cause());
-             EXPECT_EQ(codeName(error.cause()->code()), codeName(Error::Code::NoNetwork));
-             EXPECT_FALSE(verification->isRunning());
-             EXPECT_FALSE(screensShowing());
-         },
-         [&] {
-             // The same object runs again.
-             NetworkReachabilityManager::simulateReachable(std::nullopt);
-             ASSERT_TRUE(verification->start(host.get()));
-             ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
-             verification->cancel();
-             ASSERT_TRUE(waitUntil([&] { return outcomes->names.size() == 2; }));
-             spin(300ms);
-             EXPECT_EQ(outcomes->names, (QStringList{QStringLiteral("failed"), QStringLiteral("cancelled")}));
-             EXPECT_FALSE(verification->isRunning());
-         }},
-        {"the network alert's retry, through a Verification over a QWindow: its window goes",
-         [&] {
-             NetworkReachabilityManager::simulateReachable(false);
-             newQuickHost();
-             newVerification();
-             ASSERT_TRUE(verification->start(quick.get()));
-             ASSERT_TRUE(pressInVerificationWindow(QStringLiteral("retryBtn")));
-             ASSERT_TRUE(waitUntil([&] { return !outcomes->names.isEmpty(); }));
-             spin(300ms);
-             ASSERT_EQ(outcomes->names, QStringList{QStringLiteral("failed")});
-             EXPECT_EQ(codeName(outcomes->errors.first().code()), codeName(Error::Code::NoNetwork));
-             EXPECT_FALSE(verification->isRunning());
-             EXPECT_EQ(verificationWindow(), nullptr);
-         },
-         [&] {
-             NetworkReachabilityManager::simulateReachable(std::nullopt);
-             ASSERT_TRUE(verification->start(quick.get()));
-             ASSERT_TRUE(verificationWindow());
-             // Closing the SDK's window is the person leaving.
-             spin(300ms);
-             verificationWindow()->close();
-             ASSERT_TRUE(waitUntil([&] { return outcomes->names.size() == 2; }));
-             spin(300ms);
-             EXPECT_EQ(outcomes->names, (QStringList{QStringLiteral("failed"), QStringLiteral("cancelled")}));
-             EXPECT_FALSE(verification->isRunning());
-             EXPECT_EQ(verificationWindow(), nullptr);
-         }},
-        {"a host deleting its window during a Verification",
-         [&] {
-             newVerification();
-             ASSERT_TRUE(verification->start(host.get()));
-             ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
-             host.reset();
-             ASSERT_TRUE(waitUntil([&] { return !outcomes->names.isEmpty(); }));
-             spin(300ms);
-             EXPECT_EQ(outcomes->names, QStringList{QStringLiteral("cancelled")});
-             EXPECT_FALSE(verification->isRunning());
-         },
-         [&] {
-             host = std::make_unique<QWidget>();
-             host->resize(390, 844);
-             host->show();
-             ASSERT_TRUE(verification->start(host.get()));
-             ASSERT_TRUE(waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
-             verification->cancel();
-             ASSERT_TRUE(waitUntil([&] { return outcomes->names.size() == 2; }));
-         }},
-        {"language: Persian, then English",
-         [&] {
-             useLanguage("fa");
-             server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000;
-             start();
-             expectRegistrationIn(persianConnecting, persianCancel, Qt::RightToLeft);
-             ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
-             waitForExit(100ms);
-         },
-         [&] {
-             useLanguage("en");
-             newDelegate();
-             start();
-             expectRegistrationIn(englishConnecting, englishCancel, Qt::LeftToRight);
-             ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
-             waitForExit(100ms);
-             expectOneExit(QStringLiteral("cancel"));
-         }},
-        {"language: English, then Persian",
-         [&] {
-             useLanguage("en");
-             server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000;
-             start();
-             expectRegistrationIn(englishConnecting, englishCancel, Qt::LeftToRight);
-             ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
-             waitForExit(100ms);
-         },
-         [&] {
-             useLanguage("fa");
-             newDelegate();
-             start();
-             expectRegistrationIn(persianConnecting, persianCancel, Qt::RightToLeft);
-             ASSERT_TRUE(click(QStringLiteral("cencelBtn")));
-             waitForExit(100ms);
-             expectOneExit(QStringLiteral("cancel"));
-         }},
-        {"a cancel in the last 250 ms of the offline wait, then of the failure wait",
-         [&] {
-             NetworkReachabilityManager::simulateReachable(false);
-             QElapsedTimer clock;
-             clock.start();
-             start();
-             cancelLateInTheWait(clock);
-         },
-         [&] {
-             NetworkReachabilityManager::simulateReachable(std::nullopt);
-             scriptRegistration(409, R"({"status": 409, "error": "refused"})");
-             newDelegate();
-             QElapsedTimer clock;
-             start();
-             ASSERT_TRUE(waitUntil([&] {
-                 const bool answered = !server().requestsTo(QStringLiteral("/users")).isEmpty();
-                 if (answered && !clock.isValid())
-                     clock.start();
-                 return answered;
-             }));
-             cancelLateInTheWait(clock);
-         }},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        SetUp();
-        Settings::remove(QString::fromLatin1(LanguageManager::runLanguageKey));
-        {
-            SCOPED_TRACE("first run");
-            test.firstRun();
-        }
-        {
-            SCOPED_TRACE("second run");
-            test.secondRun();
-        }
-        verification.reset();
-        outcomes.reset();
-        quick.reset();
-        TearDown();
+         }
+         EXPECT_TRUE(t.delegate->calls.isEmpty());
+         t.showLiveness();
+         t.waitForExit();
+         ASSERT_EQ(t.delegate->calls.size(), 1);
+         EXPECT_EQ(codeName(t.delegate->calls.first().code), codeName(Error::Code::LivenessRefused));
+     },
+     [](TwoRunsInOneProcess &t) {
+         t.server().settings().scenarios.livenessFailures = 1;
+         t.newDelegate();
+         t.start();
+         ASSERT_TRUE(t.waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+         // The run's first refusal is a dialog that lets the person record again.
+         QPointer<LivenessVC> screen = t.showLiveness();
+         ASSERT_TRUE(t.click(QStringLiteral("dialogBtn"), 15s)) << "the run ended at its first refusal";
+         ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+         EXPECT_TRUE(t.delegate->calls.isEmpty());
+         ASSERT_TRUE(t.click(QStringLiteral("closeBtn")));
+         t.waitForExit();
+         t.expectOneExit(QStringLiteral("cancel"));
+     }},
+    {"NetworkRetryThroughTheDelegateEntry",
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(false);
+         t.start();
+         ASSERT_TRUE(t.click(QStringLiteral("retryBtn"), 15s));
+         t.waitForExit();
+         ASSERT_EQ(t.delegate->calls.size(), 1);
+         t.expectOneExit(QStringLiteral("fail"), LocalizeStrings::CommonStrings::networkConnectionError());
+         t.expectNoNetworkFailure(t.delegate->calls.first());
+     },
+     &TwoRunsInOneProcess::closedOnTheSignatureScreen},
+    {"NetworkRetryThroughAVerificationOverAWidget",
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(false);
+         t.newVerification();
+         ASSERT_TRUE(t.verification->start(t.host.get()));
+         ASSERT_TRUE(t.click(QStringLiteral("retryBtn"), 15s));
+         ASSERT_TRUE(waitUntil([&] { return !t.outcomes->names.isEmpty(); }));
+         spin(500ms);
+         ASSERT_EQ(t.outcomes->names, QStringList{QStringLiteral("failed")});
+         const Error &error = t.outcomes->errors.first();
+         EXPECT_EQ(codeName(error.code()), codeName(Error::Code::NoNetwork));
+         EXPECT_EQ(error.message(), LocalizeStrings::CommonStrings::networkConnectionError());
+         ASSERT_TRUE(error.cause());
+         EXPECT_EQ(codeName(error.cause()->code()), codeName(Error::Code::NoNetwork));
+         EXPECT_FALSE(t.verification->isRunning());
+         EXPECT_FALSE(t.screensShowing());
+     },
+     [](TwoRunsInOneProcess &t) {
+         // The same object runs again.
+         NetworkReachabilityManager::simulateReachable(std::nullopt);
+         ASSERT_TRUE(t.verification->start(t.host.get()));
+         ASSERT_TRUE(t.waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+         t.verification->cancel();
+         ASSERT_TRUE(waitUntil([&] { return t.outcomes->names.size() == 2; }));
+         spin(300ms);
+         EXPECT_EQ(t.outcomes->names, (QStringList{QStringLiteral("failed"), QStringLiteral("cancelled")}));
+         EXPECT_FALSE(t.verification->isRunning());
+     }},
+    // The network alert's retry, through a Verification over a QWindow: its window goes.
+    {"NetworkRetryThroughAVerificationOverAQWindow",
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(false);
+         t.newQuickHost();
+         t.newVerification();
+         ASSERT_TRUE(t.verification->start(t.quick.get()));
+         ASSERT_TRUE(pressInVerificationWindow(QStringLiteral("retryBtn")));
+         ASSERT_TRUE(waitUntil([&] { return !t.outcomes->names.isEmpty(); }));
+         spin(300ms);
+         ASSERT_EQ(t.outcomes->names, QStringList{QStringLiteral("failed")});
+         EXPECT_EQ(codeName(t.outcomes->errors.first().code()), codeName(Error::Code::NoNetwork));
+         EXPECT_FALSE(t.verification->isRunning());
+         EXPECT_EQ(verificationWindow(), nullptr);
+     },
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(std::nullopt);
+         ASSERT_TRUE(t.verification->start(t.quick.get()));
+         ASSERT_TRUE(verificationWindow());
+         // Closing the SDK's window is the person leaving.
+         spin(300ms);
+         verificationWindow()->close();
+         ASSERT_TRUE(waitUntil([&] { return t.outcomes->names.size() == 2; }));
+         spin(300ms);
+         EXPECT_EQ(t.outcomes->names, (QStringList{QStringLiteral("failed"), QStringLiteral("cancelled")}));
+         EXPECT_FALSE(t.verification->isRunning());
+         EXPECT_EQ(verificationWindow(), nullptr);
+     }},
+    {"AHostDeletingItsWindowDuringAVerification",
+     [](TwoRunsInOneProcess &t) {
+         t.newVerification();
+         ASSERT_TRUE(t.verification->start(t.host.get()));
+         ASSERT_TRUE(t.waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+         t.host.reset();
+         ASSERT_TRUE(waitUntil([&] { return !t.outcomes->names.isEmpty(); }));
+         spin(300ms);
+         EXPECT_EQ(t.outcomes->names, QStringList{QStringLiteral("cancelled")});
+         EXPECT_FALSE(t.verification->isRunning());
+     },
+     [](TwoRunsInOneProcess &t) {
+         t.host = std::make_unique<QWidget>();
+         t.host->resize(390, 844);
+         t.host->show();
+         ASSERT_TRUE(t.verification->start(t.host.get()));
+         ASSERT_TRUE(t.waitForWidget(QStringLiteral("confirmBtn"), 15s)) << "no signature screen";
+         t.verification->cancel();
+         ASSERT_TRUE(waitUntil([&] { return t.outcomes->names.size() == 2; }));
+     }},
+    {"PersianThenEnglish",
+     [](TwoRunsInOneProcess &t) {
+         t.useLanguage("fa");
+         t.server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000;
+         t.start();
+         t.expectRegistrationIn(persianConnecting, persianCancel, Qt::RightToLeft);
+         ASSERT_TRUE(t.click(QStringLiteral("cencelBtn")));
+         t.waitForExit(100ms);
+     },
+     [](TwoRunsInOneProcess &t) {
+         t.useLanguage("en");
+         t.newDelegate();
+         t.start();
+         t.expectRegistrationIn(englishConnecting, englishCancel, Qt::LeftToRight);
+         ASSERT_TRUE(t.click(QStringLiteral("cencelBtn")));
+         t.waitForExit(100ms);
+         t.expectOneExit(QStringLiteral("cancel"));
+     }},
+    {"EnglishThenPersian",
+     [](TwoRunsInOneProcess &t) {
+         t.useLanguage("en");
+         t.server().settings().scenarios.delaysMs[QStringLiteral("/users")] = 3000;
+         t.start();
+         t.expectRegistrationIn(englishConnecting, englishCancel, Qt::LeftToRight);
+         ASSERT_TRUE(t.click(QStringLiteral("cencelBtn")));
+         t.waitForExit(100ms);
+     },
+     [](TwoRunsInOneProcess &t) {
+         t.useLanguage("fa");
+         t.newDelegate();
+         t.start();
+         t.expectRegistrationIn(persianConnecting, persianCancel, Qt::RightToLeft);
+         ASSERT_TRUE(t.click(QStringLiteral("cencelBtn")));
+         t.waitForExit(100ms);
+         t.expectOneExit(QStringLiteral("cancel"));
+     }},
+    // A cancel in the last 250 ms of the offline wait, then of the failure wait.
+    {"ACancelLateInTheOfflineWaitThenInTheFailureWait",
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(false);
+         QElapsedTimer clock;
+         clock.start();
+         t.start();
+         t.cancelLateInTheWait(clock);
+     },
+     [](TwoRunsInOneProcess &t) {
+         NetworkReachabilityManager::simulateReachable(std::nullopt);
+         t.scriptRegistration(409, R"({"status": 409, "error": "refused"})");
+         t.newDelegate();
+         QElapsedTimer clock;
+         t.start();
+         ASSERT_TRUE(waitUntil([&] {
+             const bool answered = !t.server().requestsTo(QStringLiteral("/users")).isEmpty();
+             if (answered && !clock.isValid())
+                 clock.start();
+             return answered;
+         }));
+         t.cancelLateInTheWait(clock);
+     }},
+};
+
+TEST_P(TwoRunsInOneProcess, EachRunStartsAfreshAndEndsWithOneOutcome)
+{
+    const TwoRunsRow &test = GetParam();
+    {
+        SCOPED_TRACE("first run");
+        test.firstRun(*this);
+    }
+    {
+        SCOPED_TRACE("second run");
+        test.secondRun(*this);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPair, TwoRunsInOneProcess, ::testing::ValuesIn(twoRunsRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelvo::test

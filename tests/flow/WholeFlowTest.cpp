@@ -157,8 +157,8 @@ TEST_F(WholeFlow, AVerificationReportsEachStepInOrder)
     EXPECT_EQ(succeeded, 1);
     EXPECT_FALSE(verification->isRunning());
     // The picker closes over the signature screen, which sends the photo before the guide comes.
-    const QList<Step> expected{Step::Registration, Step::Signature, Step::Photo,
-                               Step::Signature,    Step::Guide,     Step::Recording,
+    const QList<Step> expected{Step::Registration, Step::Signature,     Step::Photo,
+                               Step::Signature,    Step::Guide,         Step::Recording,
                                Step::Sending,      Step::LivenessCheck, Step::Identification};
     QStringList seen;
     for (Step step : steps)
@@ -280,7 +280,11 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
         case Kind::LivenessPassed:
             return text + QLatin1Char(' ') + QString::number(event.attempt());
         case Kind::LivenessRefused:
-            return text + QStringLiteral(" %1 %2 %3").arg(event.attempt()).arg(event.refusalCode()).arg(codeName(event.errorCode()));
+            return text
+                   + QStringLiteral(" %1 %2 %3")
+                         .arg(event.attempt())
+                         .arg(event.refusalCode())
+                         .arg(codeName(event.errorCode()));
         case Kind::Failed:
             return text + QLatin1Char(' ') + codeName(event.errorCode());
         default:
@@ -300,9 +304,11 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
         ASSERT_TRUE(tapDialogOn(QStringLiteral("IdentifyVC")));
     };
     // Up to the recorder. A screen that films chooses its camera while it is made, before it shows.
-    const QStringList toTheGuide{"Started Registration", "StepEntered Signature", "CameraChosen", "StepEntered Photo",
-                                 "StepEntered Signature", "TransferEnded Signature", "StepEntered Guide"};
-    const QStringList toTheRecorder = toTheGuide + QStringList{"CameraChosen", "StepEntered Recording", "ReadyToRecord"};
+    const QStringList toTheGuide{"Started Registration", "StepEntered Signature", "CameraChosen",
+                                 "StepEntered Photo",    "StepEntered Signature", "TransferEnded Signature",
+                                 "StepEntered Guide"};
+    const QStringList toTheRecorder =
+        toTheGuide + QStringList{"CameraChosen", "StepEntered Recording", "ReadyToRecord"};
     const QStringList sentAndChecked{"StepEntered Sending", "TransferEnded Sending", "StepEntered LivenessCheck"};
     // A refusal's dialog shows the server's words (no key): its button's key names it.
     const QStringList refusal = {"LivenessRefused %1 400 LivenessRefused", "AlertShown RETRY_AGAIN",
@@ -322,8 +328,8 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
         std::function<void()> run;
         QStringList expected;
     };
-    QStringList refusedThenPassed = toTheRecorder + sentAndChecked + numbered(refusal, 1) + sentAndChecked
-                                    + numbered(success, 2);
+    QStringList refusedThenPassed =
+        toTheRecorder + sentAndChecked + numbered(refusal, 1) + sentAndChecked + numbered(success, 2);
     QStringList givenUp = toTheRecorder;
     for (int attempt = 1; attempt < attempts; ++attempt)
         givenUp += sentAndChecked + numbered(refusal, attempt);
@@ -331,10 +337,13 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
                + QStringList{QStringLiteral("LivenessRefused %1 400 LivenessRefused").arg(attempts),
                              QStringLiteral("Failed LivenessRefused")};
     const Row rows[] = {
-        {"success", true, [] {}, [&] { ASSERT_TRUE(reachRecorder()); passedClipToSuccess(); },
+        {"success", true, [] {},
+         [&] {
+             ASSERT_TRUE(reachRecorder());
+             passedClipToSuccess();
+         },
          toTheRecorder + sentAndChecked + numbered(success, 1)},
-        {"a refused clip, then one that passes", false,
-         [&] { server().settings().scenarios.livenessFailures = 1; },
+        {"a refused clip, then one that passes", false, [&] { server().settings().scenarios.livenessFailures = 1; },
          [&] {
              ASSERT_TRUE(reachRecorder());
              refusedClip();
@@ -356,7 +365,9 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
              ASSERT_TRUE(click(QStringLiteral("closeBtn")));
          },
          toTheGuide + QStringList{"Cancelled"}},
-        {"offline: the network alert's retry", false, [] { NetworkReachabilityManager::simulateReachable(false); },
+        {"offline: the network alert's retry",
+         false,
+         [] { NetworkReachabilityManager::simulateReachable(false); },
          [&] { ASSERT_TRUE(click(QStringLiteral("retryBtn"), 15s)); },
          {"Started Registration", "AlertShown NETWORK_CONNECTION_ERROR", "Failed NoNetwork"}},
     };
@@ -374,7 +385,8 @@ TEST_F(WholeFlow, EachKindOfRunGivesItsEvents)
         QList<Step> steps;
         if (row.throughVerification) {
             verification = std::make_unique<Verification>(Options(server().baseUrl(), validUser()));
-            QObject::connect(verification.get(), &Verification::event, [&](const Event &event) { events.append(event); });
+            QObject::connect(verification.get(), &Verification::event,
+                             [&](const Event &event) { events.append(event); });
             QObject::connect(verification.get(), &Verification::stepChanged, [&](Step step) { steps.append(step); });
         } else {
             verification.reset();

@@ -40,7 +40,8 @@ TEST_F(LanguageFixture, AValueIsResolvedOncePerLanguageAndFollowsTheLanguage)
     const QString persian = localized(QStringLiteral("CAPTUERING"));
     EXPECT_NE(persian, english);
     EXPECT_EQ(LocalizeStrings::Recordering::captuering(), persian);
-    EXPECT_EQ(LocalizeStrings::Capture::notes().first(), localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")));
+    EXPECT_EQ(LocalizeStrings::Capture::notes().first(),
+              localized(QStringLiteral("THE_LIGHT_DOES_NOT_SHINE_FROM_BEHIND")));
     EXPECT_EQ(*seen.front(), english);
     manager.setLanguage(Languages::en);
     EXPECT_EQ(&LocalizeStrings::Recordering::captuering(), seen.front());

@@ -424,7 +424,9 @@ TEST(StreamRequest, CarriesTheTargetTokenAgentAndTimeOut)
         {"connect -3", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", -3}}}}, 5000},
         // The server's value is held within 1-30 s.
         {"connect 0.0004", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 0.0004}}}}, 1000},
-        {"connect 2140000 (24.8 days)", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2140000}}}},
+        {"connect 2140000 (24.8 days)",
+         QStringLiteral("t"),
+         {{"socketTimeOut", QJsonObject{{"connect", 2140000}}}},
          30000},
         {"connect 30", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 30}}}}, 30000},
         {"connect 2.5", QStringLiteral("t"), {{"socketTimeOut", QJsonObject{{"connect", 2.5}}}}, 2500},

@@ -78,8 +78,8 @@ TEST_F(SlowLink, AnUploadKeepsItsIdleLimitAliveWhileItsBytesMove)
         std::vector<std::pair<qint64, qint64>> progress;
         QElapsedTimer clock;
         clock.start();
-        auto request = network.upload(QStringLiteral("/file/uploadSignature"), {}, {}, photo, "file", "file.jpg",
-                                      "image/jpeg");
+        auto request =
+            network.upload(QStringLiteral("/file/uploadSignature"), {}, {}, photo, "file", "file.jpg", "image/jpeg");
         request->uploadProgress([&progress](qint64 sent, qint64 total) { progress.emplace_back(sent, total); });
         const RequestOutcome outcome = await(request);
         ASSERT_TRUE(outcome.result);

@@ -52,7 +52,8 @@ inline double readyShare(const QString &picturePath)
     int analyses = 0;
     // Two analyses a second, over the camera's sways of 3.7 to 5.3 seconds.
     for (qint64 index = 0; index < 300; index += 15) {
-        const QImage frame = CaptureConnection::apply(camera.frame(QSize(640, 480), index), VideoOrientation::portrait, true);
+        const QImage frame =
+            CaptureConnection::apply(camera.frame(QSize(640, 480), index), VideoOrientation::portrait, true);
         const auto result = guidance.analyse(frame);
         if (!result)
             return -1;

@@ -100,8 +100,9 @@ QString cutOff(const QWidget *widget)
             if (needed > label->height() + 1)
                 return QStringLiteral("needs %1 px of height, has %2").arg(needed).arg(label->height());
             // A word longer than the line runs out of the label.
-            const QString plain = Qt::mightBeRichText(label->text()) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                                                                     : label->text();
+            const QString plain = Qt::mightBeRichText(label->text())
+                                      ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                      : label->text();
             for (const QString &word : plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
                 if (metrics.horizontalAdvance(word) > width + 1)
                     return QStringLiteral("the word \"%1\" needs %2 px, the line has %3")
@@ -153,14 +154,15 @@ QStringList clippedTexts(const QWidget *root)
                 break;
             const QRect inHolder(widget->mapTo(holder, QPoint(0, 0)), widget->size());
             if (!holder->rect().adjusted(-1, -1, 1, 1).contains(inHolder)) {
-                found.append(describe(widget) + QStringLiteral(": reaches outside %1 (%2,%3 %4x%5 in %6x%7)")
-                                                    .arg(describe(holder))
-                                                    .arg(inHolder.x())
-                                                    .arg(inHolder.y())
-                                                    .arg(inHolder.width())
-                                                    .arg(inHolder.height())
-                                                    .arg(holder->width())
-                                                    .arg(holder->height()));
+                found.append(describe(widget)
+                             + QStringLiteral(": reaches outside %1 (%2,%3 %4x%5 in %6x%7)")
+                                   .arg(describe(holder))
+                                   .arg(inHolder.x())
+                                   .arg(inHolder.y())
+                                   .arg(inHolder.width())
+                                   .arg(inHolder.height())
+                                   .arg(holder->width())
+                                   .arg(holder->height()));
                 break;
             }
             if (holder == root)

@@ -178,9 +178,8 @@ void ThrottlingProxy::Worker::accept()
         link->server = new QTcpSocket(m_context);
         link->server->setReadBufferSize(holdBytes);
         link->server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        QObject::connect(link->server, &QTcpSocket::connected, link->server, [socket = link->server] {
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        });
+        QObject::connect(link->server, &QTcpSocket::connected, link->server,
+                         [socket = link->server] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         const qint64 now = m_clock.elapsed();
         link->up = Pipe{client, link->server, {}, 0, 0, now};
         link->down = Pipe{link->server, client, {}, 0, 0, now};

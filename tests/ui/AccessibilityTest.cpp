@@ -51,8 +51,8 @@ void expectMeaningfulNames(QWidget *root)
         const bool mustBeNamed = role == QAccessible::Button || role == QAccessible::Graphic
                                  || role == QAccessible::Dialog || role == QAccessible::AlertMessage;
         if (mustBeNamed) {
-            EXPECT_FALSE(name.trimmed().isEmpty()) << widget->metaObject()->className() << " "
-                                                   << widget->objectName().toStdString();
+            EXPECT_FALSE(name.trimmed().isEmpty())
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
         }
         if (!widget->objectName().isEmpty()) {
             EXPECT_NE(name, widget->objectName()) << "named by its object name";

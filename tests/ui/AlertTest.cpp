@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "RecordingDelegate.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
@@ -177,8 +178,8 @@ TEST_F(Alerts, OutOfServiceReturnReportsTheTextItShowed)
 
     QTest::mouseClick(outOfService->returnBtn, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !delegate->calls.isEmpty(); }));
-    EXPECT_EQ(delegate->calls, QStringList{"fail"});
-    EXPECT_EQ(delegate->failureReason, text);
+    EXPECT_EQ(delegate->operations(), QStringList{"fail"});
+    EXPECT_EQ(delegate->calls.first().reason, text);
     EXPECT_EQ(host.window->rootViewController()->presentedViewController(), nullptr); // the whole stack went first
 }
 

@@ -40,7 +40,8 @@ double contrast(const QColor &a, const QColor &b)
 QColor over(const QColor &top, const QColor &below)
 {
     const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
                             float(top.blueF() * a + below.blueF() * (1 - a)));
 }
 
@@ -68,12 +69,12 @@ const Pair pairs[] = {
     {"button title on button fill", &Theme::buttonTextColor, &Theme::secondaryBackgroundColor, 4.5},
     {"alert button title on its fill (over the card)", alertTitle,
      [](const Theme &t) { return over(t.alertButtonBgColor(), t.backgroundColor()); }, 4.5},
-    {"out-of-service title (bold 14 pt) on its card", [](const Theme &) { return colorFrom(LayoutConstant::errorTextColor); },
-     &Theme::backgroundColor, 3.0},
+    {"out-of-service title (bold 14 pt) on its card",
+     [](const Theme &) { return colorFrom(LayoutConstant::errorTextColor); }, &Theme::backgroundColor, 3.0},
     {"out-of-service card border on the card", [](const Theme &) { return colorFrom(LayoutConstant::errorTextColor); },
      &Theme::backgroundColor, 3.0},
-    {"registration card border on the card", [](const Theme &) { return QColor(Qt::darkGray); }, &Theme::backgroundColor,
-     3.0},
+    {"registration card border on the card", [](const Theme &) { return QColor(Qt::darkGray); },
+     &Theme::backgroundColor, 3.0},
 };
 
 TEST(Contrast, EveryTextAndBackgroundPairOfBothThemesMeetsWcagAA)
@@ -132,15 +133,17 @@ TEST(Contrast, ABrandColourUnderTheLimitIsRefusedAndTheThemeKeepsItsOwn)
         {ThemeName::light, {}, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(rawValue(c.theme).toStdString() + " " + c.brand.accent.name().toStdString() + " " +
-                     c.brand.button.name().toStdString() + " " + c.brand.text.name().toStdString());
+        SCOPED_TRACE(rawValue(c.theme).toStdString() + " " + c.brand.accent.name().toStdString() + " "
+                     + c.brand.button.name().toStdString() + " " + c.brand.text.name().toStdString());
         const auto own = theme(c.theme);
         const BrandedTheme branded(theme(c.theme), c.brand);
         const bool accentIsTitle = own->alertButtonBgColor().alpha() == 0;
         const QColor accent = c.used.accent.isValid() ? c.used.accent : QColor();
         EXPECT_EQ(branded.tintColor(), accent.isValid() ? accent : own->tintColor());
-        EXPECT_EQ(branded.alertButtonTextColor(), accent.isValid() && accentIsTitle ? accent : own->alertButtonTextColor());
-        EXPECT_EQ(branded.alertButtonBgColor(), accent.isValid() && !accentIsTitle ? accent : own->alertButtonBgColor());
+        EXPECT_EQ(branded.alertButtonTextColor(),
+                  accent.isValid() && accentIsTitle ? accent : own->alertButtonTextColor());
+        EXPECT_EQ(branded.alertButtonBgColor(),
+                  accent.isValid() && !accentIsTitle ? accent : own->alertButtonBgColor());
         EXPECT_EQ(branded.secondaryBackgroundColor(),
                   c.used.button.isValid() ? c.used.button : own->secondaryBackgroundColor());
         EXPECT_EQ(branded.textColor(), c.used.text.isValid() ? c.used.text : own->textColor());
@@ -149,9 +152,9 @@ TEST(Contrast, ABrandColourUnderTheLimitIsRefusedAndTheThemeKeepsItsOwn)
             EXPECT_GE(contrast(pair.foreground(branded), pair.background(branded)), pair.threshold) << pair.what;
         // One console line for each colour refused, naming it.
         const QStringList refusals = BrandedTheme::refusals(*own, c.brand);
-        const int refused = int(c.brand.accent.isValid() && !c.used.accent.isValid()) +
-                            int(c.brand.button.isValid() && !c.used.button.isValid()) +
-                            int(c.brand.text.isValid() && !c.used.text.isValid());
+        const int refused = int(c.brand.accent.isValid() && !c.used.accent.isValid())
+                            + int(c.brand.button.isValid() && !c.used.button.isValid())
+                            + int(c.brand.text.isValid() && !c.used.text.isValid());
         EXPECT_EQ(refusals.size(), refused) << refusals.join(QLatin1Char('\n')).toStdString();
     }
 }

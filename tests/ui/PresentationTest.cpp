@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "RecordingDelegate.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
@@ -251,7 +252,7 @@ TEST_F(Presentation, CloseButtonLeavesTheFlowAndTellsTheHostItCancelled)
 
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !delegate->calls.isEmpty(); }));
-    EXPECT_EQ(delegate->calls, QStringList{"cancel"});
+    EXPECT_EQ(delegate->operations(), QStringList{"cancel"});
     EXPECT_EQ(root->presentedViewController(), nullptr); // gone before the host heard of it
 }
 

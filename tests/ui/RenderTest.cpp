@@ -96,7 +96,9 @@ public:
 
     void save(const QString &piece, const QImage &image)
     {
-        const QString path = QDir(renderDir()).filePath(QStringLiteral("%1-%2-%3%4.png").arg(piece, m_theme, m_language, renderSuffix()));
+        const QString path =
+            QDir(renderDir())
+                .filePath(QStringLiteral("%1-%2-%3%4.png").arg(piece, m_theme, m_language, renderSuffix()));
         ASSERT_TRUE(image.save(path)) << path.toStdString();
     }
 

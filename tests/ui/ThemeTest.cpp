@@ -288,8 +288,13 @@ TEST(TextScale, ScalesFontSizesWithinOneToTwo)
         QVariant stored;
         int pixels; // of a 15 px font
     } cases[] = {
-        {QVariant(), 15},   {QStringLiteral("1.5"), 23}, {2.0, 30},  {QStringLiteral("3"), 30},
-        {0.5, 15},          {QStringLiteral("big"), 15}, {QStringLiteral("nan"), 15},
+        {QVariant(), 15},
+        {QStringLiteral("1.5"), 23},
+        {2.0, 30},
+        {QStringLiteral("3"), 30},
+        {0.5, 15},
+        {QStringLiteral("big"), 15},
+        {QStringLiteral("nan"), 15},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());

@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "UiTestSupport.h"
 
-#include "api/Error.h"
 #include "ui/presentation/ScreenStack.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
 namespace kelvo::test {
-
-void RecordingDelegate::authenticatorDidFail(const Error &error)
-{
-    calls.append(QStringLiteral("fail"));
-    if (const CustomError *custom = error.custom())
-        failureReason = custom->reason;
-}
 
 void typeText(QWidget *widget, const QString &text)
 {

@@ -4,13 +4,10 @@
 #include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
 
-#include <kelvo/AuthenticatorDelegate.h>
-
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 namespace kelvo::test {
 
@@ -33,17 +30,6 @@ private:
 
     QString m_name;
     QStringList *m_journal;
-};
-
-// A host delegate that remembers its calls.
-class RecordingDelegate : public AuthenticatorDelegate {
-public:
-    void authenticatorDidSucceed() override { calls.append(QStringLiteral("succeed")); }
-    void authenticatorDidFail(const Error &error) override;
-    void authenticatorDidCancel() override { calls.append(QStringLiteral("cancel")); }
-
-    QStringList calls;
-    std::optional<QString> failureReason; // a CustomError's reason
 };
 
 // Types `text` into `widget` as key presses carrying text, one code point each (what a

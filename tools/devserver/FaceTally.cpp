@@ -57,9 +57,8 @@ std::optional<int> FaceTally::count(const QImage &image, QString *error)
     const std::optional<QList<QRectF>> faces = FaceSearch::find(gray, options, &reason);
     if (!faces)
         return std::nullopt;
-    return int(std::count_if(faces->cbegin(), faces->cend(), [&](const QRectF &face) {
-        return middleBrightness(gray, face) >= minFaceBrightness;
-    }));
+    return int(std::count_if(faces->cbegin(), faces->cend(),
+                             [&](const QRectF &face) { return middleBrightness(gray, face) >= minFaceBrightness; }));
 }
 
 } // namespace kelvo::devserver

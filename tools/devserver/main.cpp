@@ -76,12 +76,12 @@ int main(int argc, char *argv[])
         QStringLiteral("A name clients reach the server by, besides its addresses (the Host header of every "
                        "request is checked against them); repeatable."),
         QStringLiteral("NAME"));
-    const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral(
-                                              "JSON file: the served Config, or {\"config\": {...}, "
-                                              "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
-                                              "\"streamUserAgent\", \"cascadePath\"} (\"confirmCascadePath\" is read and ignored)."),
-                                          QStringLiteral("FILE"));
+    const QCommandLineOption configOption(
+        QStringLiteral("config"),
+        QStringLiteral("JSON file: the served Config, or {\"config\": {...}, "
+                       "\"clientId\", \"clientSecret\", \"tokenLifetimeSeconds\", "
+                       "\"streamUserAgent\", \"cascadePath\"} (\"confirmCascadePath\" is read and ignored)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("A scenario (see above); repeatable."),
                                             QStringLiteral("SCENARIO"));

@@ -117,7 +117,7 @@ QByteArray quotedHeaderValue(const QString &text)
 HttpError transportError(QNetworkReply::NetworkError code, const QString &detail)
 {
     HttpError error;
-    error.kind = code == QNetworkReply::TimeoutError            ? HttpError::Kind::TimedOut
+    error.kind = code == QNetworkReply::TimeoutError              ? HttpError::Kind::TimedOut
                  : code == QNetworkReply::SslHandshakeFailedError ? HttpError::Kind::TlsRefused
                                                                   : HttpError::Kind::Transport;
     error.detail = detail;

@@ -51,8 +51,8 @@ public:
     // loaded cascade per file and thread: any thread may search.
     // `turnFound`, when given, is set to the turn of the look that found the faces (that of the
     // last look when none did).
-    static std::optional<QList<QRectF>> find(const QImage &image, const Options &options = {},
-                                             QString *error = nullptr, double *turnFound = nullptr);
+    static std::optional<QList<QRectF>> find(const QImage &image, const Options &options = {}, QString *error = nullptr,
+                                             double *turnFound = nullptr);
 
     // `frame` in grey, scaled down so that its short side is at most `shortSide`, as the face is
     // looked for: the guidance searches each preview frame's copy of 300 pixels, and the judge each

@@ -13,7 +13,8 @@ namespace kelvo {
 int LivenessInteractor::retryAttempt = 0;
 
 namespace {
-[[maybe_unused]] const bool attemptsCountPerRun = RunState::resetsWithEachRun([] { LivenessInteractor::retryAttempt = 0; });
+[[maybe_unused]] const bool attemptsCountPerRun =
+    RunState::resetsWithEachRun([] { LivenessInteractor::retryAttempt = 0; });
 } // namespace
 
 LivenessInteractor::LivenessInteractor(std::weak_ptr<LivenessITP> presenter) : Interactor(std::move(presenter)) {}

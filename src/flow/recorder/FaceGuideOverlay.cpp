@@ -163,7 +163,8 @@ void FaceGuideOverlay::placeLabel()
         font.setPointSizeF(points);
         m_label->setFont(font);
         // One line as wide as it needs, else the whole width (the fewest lines).
-        const int oneLine = QFontMetrics(font).horizontalAdvance(m_label->text()) + margins.left() + margins.right() + 2;
+        const int oneLine =
+            QFontMetrics(font).horizontalAdvance(m_label->text()) + margins.left() + margins.right() + 2;
         const int wanted = std::min(available, oneLine);
         const int forWidth = m_label->heightForWidth(wanted);
         size = QSize(wanted, forWidth > 0 ? forWidth : m_label->sizeHint().height());

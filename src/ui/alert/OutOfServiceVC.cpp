@@ -68,8 +68,9 @@ void OutOfServiceVC::goBack()
 {
     const QString reason = message.value_or(QString());
     dismissWholeStack(this, [reason] {
-        AuthenticatorListener::sharedInstance().withDelegate(
-            [&reason](AuthenticatorDelegate &delegate) { delegate.authenticatorDidFail(Error(CustomError(reason), Error::Code::OutOfService, 503)); });
+        AuthenticatorListener::sharedInstance().withDelegate([&reason](AuthenticatorDelegate &delegate) {
+            delegate.authenticatorDidFail(Error(CustomError(reason), Error::Code::OutOfService, 503));
+        });
     });
 }
 

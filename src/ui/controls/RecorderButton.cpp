@@ -110,7 +110,8 @@ void RecorderButton::start()
 void RecorderButton::announceTimeLeft(const QString &key, double remainingSeconds)
 {
     const int seconds = int(std::ceil(remainingSeconds - 0.001));
-    Accessibility::announce(parentWidget(), localized(key).arg(LanguageManager::shared().appLocale().toString(seconds)));
+    Accessibility::announce(parentWidget(),
+                            localized(key).arg(LanguageManager::shared().appLocale().toString(seconds)));
 }
 
 void RecorderButton::cancel()

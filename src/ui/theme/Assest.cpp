@@ -59,8 +59,10 @@ QString descriptionKey(const QIcon &icon)
         const char *image;
         const char *key;
     } meaningful[] = {
-        {"success", "ACCESSIBLE_SUCCESS_ICON"},     {"error", "ACCESSIBLE_FAILURE_ICON"},
-        {"failure", "ACCESSIBLE_FAILURE_ICON"},     {"signature", "ACCESSIBLE_SIGNATURE_ICON"},
+        {"success", "ACCESSIBLE_SUCCESS_ICON"},
+        {"error", "ACCESSIBLE_FAILURE_ICON"},
+        {"failure", "ACCESSIBLE_FAILURE_ICON"},
+        {"signature", "ACCESSIBLE_SIGNATURE_ICON"},
         {"wifidisconnected", "ACCESSIBLE_NO_CONNECTION_ICON"},
     };
     for (const auto &entry : meaningful) {

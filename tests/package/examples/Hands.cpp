@@ -33,8 +33,8 @@ bool pressVerify()
         if (!window->isExposed())
             continue;
         for (QObject *object : window->findChildren<QObject *>()) {
-            if (object->property("text").toString() == text && object->property("enabled").toBool() &&
-                object->metaObject()->indexOfSignal("clicked()") >= 0)
+            if (object->property("text").toString() == text && object->property("enabled").toBool()
+                && object->metaObject()->indexOfSignal("clicked()") >= 0)
                 return QMetaObject::invokeMethod(object, "clicked");
         }
     }
