@@ -62,10 +62,10 @@ QList<Scene> sweep()
         double width;
         const char *hint;
     };
-    for (const Distance d : {Distance{"distance 1 (farthest)", 0.14, "MOVE_CLOSER"},
-                             Distance{"distance 2", 0.22, "READY"}, Distance{"distance 3", 0.30, "READY"},
-                             Distance{"distance 4", 0.38, "READY"},
-                             Distance{"distance 5 (nearest)", 0.50, "MOVE_BACK"}}) {
+    for (const Distance d :
+         {Distance{"distance 1 (farthest)", 0.14, "MOVE_CLOSER"}, Distance{"distance 2", 0.22, "READY"},
+          Distance{"distance 3", 0.30, "READY"}, Distance{"distance 4", 0.38, "READY"},
+          Distance{"distance 5 (nearest)", 0.50, "MOVE_BACK"}}) {
         Scene s;
         s.name = QLatin1String(d.name);
         s.faceWidth = d.width;
@@ -243,9 +243,11 @@ int main(int argc, char **argv)
                                         QStringLiteral("PROGRAM"));
     const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the pictures in this folder."),
                                         QStringLiteral("DIR"));
-    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Only the scenes whose name holds TEXT."),
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only the scenes whose name holds TEXT."),
                                         QStringLiteral("TEXT"));
-    const QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("Print each hint shown, with its time."));
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("Print each hint shown, with its time."));
     parser.addOptions({secondsOption, demoOption, keepOption, onlyOption, traceOption});
     parser.addHelpOption();
     parser.process(app);
@@ -253,7 +255,8 @@ int main(int argc, char **argv)
         std::printf("this build has no virtual camera\n");
         return 1;
     }
-    const QImage portrait = QImage(QStringLiteral(":/kelvo/camera/face-portrait.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage portrait =
+        QImage(QStringLiteral(":/kelvo/camera/face-portrait.png")).convertToFormat(QImage::Format_RGB32);
     if (portrait.isNull()) {
         std::printf("the portrait cannot be read\n");
         return 1;
@@ -261,14 +264,14 @@ int main(int argc, char **argv)
     QTemporaryDir temporary;
     const QString folder = parser.isSet(keepOption) ? parser.value(keepOption) : temporary.path();
     QDir().mkpath(folder);
-    std::printf("%-24s %-12s %9s %11s %-12s %-12s %s\n", "scene", "points to", "to ready", "changes/10s",
-                "hint mostly", "hint at end", parser.isSet(demoOption) ? "demo (liveness refusals)" : "");
+    std::printf("%-24s %-12s %9s %11s %-12s %-12s %s\n", "scene", "points to", "to ready", "changes/10s", "hint mostly",
+                "hint at end", parser.isSet(demoOption) ? "demo (liveness refusals)" : "");
     for (const Scene &scene : sweep()) {
         if (parser.isSet(onlyOption) && !scene.name.contains(parser.value(onlyOption)))
             continue;
-        const QString file = QDir(folder).filePath(QString(scene.name).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]+")),
-                                                                              QStringLiteral("_"))
-                                                   + QStringLiteral(".png"));
+        const QString file = QDir(folder).filePath(
+            QString(scene.name).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]+")), QStringLiteral("_"))
+            + QStringLiteral(".png"));
         picture(scene, portrait).save(file);
         const Watched seen = watch(file, parser.value(secondsOption).toInt(), parser.isSet(traceOption));
         QString outcome;
@@ -278,7 +281,8 @@ int main(int argc, char **argv)
             outcome += QStringLiteral(" (%1)").arg(refusals);
         }
         std::printf("%-24s %-12s %8s %11.1f %-12s %-12s %s\n", qPrintable(scene.name), scene.expected,
-                    seen.secondsToReady < 0 ? "never" : qPrintable(QStringLiteral("%1 s").arg(seen.secondsToReady, 0, 'f', 1)),
+                    seen.secondsToReady < 0 ? "never"
+                                            : qPrintable(QStringLiteral("%1 s").arg(seen.secondsToReady, 0, 'f', 1)),
                     seen.changesPer10s, qPrintable(seen.most), qPrintable(seen.last), qPrintable(outcome));
         std::fflush(stdout);
     }

@@ -193,7 +193,8 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
             continue;
         FaceSearch::Options inside = m_search;
         inside.minFace = farFace;
-        inside.maxFace = box.width() * image.width() / std::min(image.width(), image.height()) / (sizeChange * sizeChange);
+        inside.maxFace =
+            box.width() * image.width() / std::min(image.width(), image.height()) / (sizeChange * sizeChange);
         inside.region = QRectF(box.x() + box.width() * 0.15, box.y(), box.width() * 0.7, box.height() * 0.75);
         inside.turn = look.turn;
         inside.turnedRetries = false;
@@ -215,7 +216,8 @@ std::optional<QList<QRectF>> FaceTracker::find(const QImage &image, QString *err
     // pattern). The face is looked for where it was; when it is still there, it stays the face.
     // A person who really left is no longer found there, and the new face is taken.
     if (m_faces.size() == 1 && found.size() == 1 && !image.isNull()
-        && !m_faces.first().box.contains(found.first().center()) && !found.first().contains(m_faces.first().box.center())) {
+        && !m_faces.first().box.contains(found.first().center())
+        && !found.first().contains(m_faces.first().box.center())) {
         const std::optional<QList<Face>> followed = follow(image, error);
         if (!followed)
             return std::nullopt;

@@ -106,7 +106,8 @@ class NetworkRun : public FlowTest {
 protected:
     QWidget *topView() const
     {
-        const ScreenStack *window = host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        const ScreenStack *window =
+            host ? host->findChild<ScreenStack *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
         const ViewController *top = window ? window->topViewController() : nullptr;
         return top && top != window->rootViewController() ? top->viewIfLoaded() : nullptr;
     }
@@ -146,7 +147,8 @@ protected:
         } else if (top == QLatin1String("LivenessVC") || top == QLatin1String("IdentifyVC")) {
             QWidget *view = topView();
             auto *dialog = view ? view->findChild<DialogView *>() : nullptr;
-            QWidget *button = dialog && dialog->isVisible() ? waitForWidget(QStringLiteral("dialogBtn"), 150ms) : nullptr;
+            QWidget *button =
+                dialog && dialog->isVisible() ? waitForWidget(QStringLiteral("dialogBtn"), 150ms) : nullptr;
             if (button && dialog->isAncestorOf(button))
                 touch(button);
         } else if (top == QLatin1String("SignatureVC") || top == QLatin1String("RecorderGuideVC")) {
@@ -176,7 +178,8 @@ protected:
         ASSERT_TRUE(proxy.isListening());
         QElapsedTimer clock;
         clock.start();
-        const QPointer<ViewController> screen = AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
+        const QPointer<ViewController> screen =
+            AuthenticatorRouter::createModule(proxy.baseUrl(), validUser(), delegate);
         ASSERT_TRUE(present(screen, host.get()));
         // The person's touches are sent straight to the widgets, outside any event loop: only
         // waitUntil() delivers the deletions they cause (the screens', once the run is over).
@@ -194,7 +197,8 @@ protected:
         EXPECT_TRUE(waitUntil([&screen] { return screen.isNull(); }, 2s)) << "the run's screens outlived it";
 
         ASSERT_EQ(delegate->calls.size(), 1) << "screen on top: " << topScreenType().toStdString();
-        EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed")) << delegate->calls.first().errorText.toStdString();
+        EXPECT_EQ(delegate->calls.first().operation, QStringLiteral("succeed"))
+            << delegate->calls.first().errorText.toStdString();
         EXPECT_EQ(alerts.size(), row.alerts) << alerts.join(QStringLiteral(" / ")).toStdString();
         // The person saw how far the transfers had got: a stream moves frame by frame, as the
         // server acknowledges them. (An upload's bytes count as sent once the kernel has taken
@@ -206,7 +210,8 @@ protected:
         const ThrottlingProxy::Tally tally = proxy.tally();
         EXPECT_EQ(tally.faults, row.shape.fault == Shape::Fault::none ? 0 : 1) << "the fault never struck";
         std::cout << "[slow-network] " << row.name.toStdString() << " | " << took << " ms | up " << tally.upBytes
-                  << " B, down " << tally.downBytes << " B | progress shown: " << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
+                  << " B, down " << tally.downBytes << " B | progress shown: "
+                  << QStringList(progressShown.values()).join(QStringLiteral(", ")).toStdString() << " | "
                   << alerts.join(QStringLiteral(" / ")).toStdString() << std::endl;
     }
 
@@ -240,7 +245,6 @@ TEST_P(SlowNetwork, TheVerificationEndsInSuccess)
 {
     verify(GetParam());
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlowNetwork, ::testing::ValuesIn(rows()), rowName);
 

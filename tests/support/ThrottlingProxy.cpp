@@ -99,8 +99,7 @@ private:
     Tally m_tally;
 };
 
-ThrottlingProxy::Worker::Worker(quint16 serverPort, const Shape &shape, quint16 listenPort)
-    : m_serverPort(serverPort)
+ThrottlingProxy::Worker::Worker(quint16 serverPort, const Shape &shape, quint16 listenPort) : m_serverPort(serverPort)
 {
     m_shape = shape;
     m_armed = shape.fault != Shape::Fault::none;
