@@ -25,7 +25,10 @@ if [ "$soname" != "$recorded" ]; then
 fi
 
 status=0
-report=$(abidiff --headers-dir2 "$prefix/include/kelvo" --no-added-syms "$work/libkelvo.abi" "$lib") || status=$?
+# The standard library's weak symbols are left out (libkelvo.suppr beside the baseline).
+suppressions=$(dirname "$baseline")/libkelvo.suppr
+report=$(abidiff --suppressions "$suppressions" --headers-dir2 "$prefix/include/kelvo" --no-added-syms \
+  "$work/libkelvo.abi" "$lib") || status=$?
 # abidiff's exit status is a bit set: 1 an error, 2 a usage error, 4 an ABI change, 8 one that
 # is incompatible.
 if ((status & 3)); then
