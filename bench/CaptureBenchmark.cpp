@@ -5,12 +5,12 @@
 //    presets (portrait frames), with the whole process held on one core.
 // 2. The GUI thread's longest stall while the recorder previews and records 5 s from the virtual
 //    camera.
-#include "capture/CaptureDevice.h"
-#include "capture/H264Encoder.h"
-#include "capture/MovieWriter.h"
-#include "capture/PreviewView.h"
-#include "capture/VideoRecorder.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/encode/H264Encoder.h"
+#include "capture/encode/MovieWriter.h"
+#include "capture/preview/PreviewView.h"
+#include "capture/encode/VideoRecorder.h"
+#include "capture/camera/VirtualCamera.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,10 +9,10 @@
 // counts as found when exactly the labelled number of faces comes back. Times are of one search of
 // the whole working copy, in the time the searching thread ran (CPU time, so that a machine shared
 // with other work does not inflate them; run it a few times all the same).
-#include "capture/CaptureConnection.h"
-#include "capture/FaceDetector.h"
-#include "capture/VirtualCamera.h"
-#include "capture/face/FaceSearch.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/face/FaceDetector.h"
+#include "capture/camera/VirtualCamera.h"
+#include "capture/face/search/FaceSearch.h"
 
 #include "FaceTally.h"
 

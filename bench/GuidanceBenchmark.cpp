@@ -10,16 +10,16 @@
 //    the GUI thread, through a running capture session.
 // 3. The GUI thread's longest stall while the preview runs and the guidance analyses it.
 // 4. The share of one core the analysis takes while the screen waits for a face.
-#include "capture/CameraSource.h"
-#include "capture/CaptureConnection.h"
-#include "capture/CaptureDevice.h"
-#include "capture/CaptureSession.h"
-#include "capture/FaceGuidance.h"
-#include "capture/FaceGuidanceAnalyser.h"
-#include "capture/FileOutputRecordingDelegate.h"
-#include "capture/PreviewView.h"
-#include "capture/VideoRecorder.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CameraSource.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/camera/CaptureSession.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/face/FaceGuidanceAnalyser.h"
+#include "capture/encode/FileOutputRecordingDelegate.h"
+#include "capture/preview/PreviewView.h"
+#include "capture/encode/VideoRecorder.h"
+#include "capture/camera/VirtualCamera.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

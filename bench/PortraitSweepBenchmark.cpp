@@ -10,11 +10,11 @@
 // Goals: a scene in the working range reads "ready" within 2 s and succeeds at the first attempt;
 // one outside it gets the hint that points the right way, and the start by 6 s; hint changes at
 // most 1 per 10 s.
-#include "capture/CaptureDevice.h"
-#include "capture/CaptureSession.h"
-#include "capture/FaceGuidance.h"
-#include "capture/FaceGuidanceAnalyser.h"
-#include "capture/SessionPreset.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/camera/CaptureSession.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/face/FaceGuidanceAnalyser.h"
+#include "capture/camera/SessionPreset.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

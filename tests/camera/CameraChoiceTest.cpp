@@ -5,8 +5,8 @@
 #include "FakeCamera.h"
 #include "TestSupport.h"
 
-#include "capture/CameraSource.h"
-#include "capture/CaptureDevice.h"
+#include "capture/camera/CameraSource.h"
+#include "capture/camera/CaptureDevice.h"
 #include "core/Settings.h"
 
 #include <kelvo/Camera.h>

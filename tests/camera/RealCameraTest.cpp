@@ -8,9 +8,9 @@
 #include "MovieProbe.h"
 #include "StreamTestSupport.h"
 
-#include "capture/ClipDirectory.h"
-#include "capture/QtCameraSource.h"
-#include "capture/VideoRecorder.h"
+#include "capture/clips/ClipDirectory.h"
+#include "capture/camera/QtCameraSource.h"
+#include "capture/encode/VideoRecorder.h"
 #include "i18n/LocalizeStrings.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "capture/PixelBuffer.h"
-#include "capture/SampleBuffer.h"
+#include "capture/camera/PixelBuffer.h"
+#include "capture/camera/SampleBuffer.h"
 
 #include <QImage>
 

@@ -2,11 +2,11 @@
 #include "CaptureTestSupport.h"
 #include "TestSupport.h"
 
-#include "capture/CaptureConnection.h"
-#include "capture/CaptureDevice.h"
-#include "capture/FaceDetector.h"
-#include "capture/MovieWriter.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/face/FaceDetector.h"
+#include "capture/encode/MovieWriter.h"
+#include "capture/camera/VirtualCamera.h"
 #include "core/Settings.h"
 
 #include <QCameraDevice>

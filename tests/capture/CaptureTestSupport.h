@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "capture/FileOutputRecordingDelegate.h"
-#include "capture/MovieFileOutput.h"
+#include "capture/encode/FileOutputRecordingDelegate.h"
+#include "capture/encode/MovieFileOutput.h"
 #include "core/MainQueue.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 #include "CaptureTestSupport.h"
 #include "TestSupport.h"
 
-#include "capture/ClipDirectory.h"
-#include "capture/VideoRecorder.h"
+#include "capture/clips/ClipDirectory.h"
+#include "capture/encode/VideoRecorder.h"
 #include "i18n/LocalizeStrings.h"
 
 #include <QDir>

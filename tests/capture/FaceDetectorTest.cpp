@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "capture/CaptureConnection.h"
-#include "capture/CaptureDevice.h"
-#include "capture/FaceDetector.h"
-#include "capture/FaceTracker.h"
-#include "capture/VirtualCamera.h"
-#include "capture/face/FaceSearch.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/face/FaceDetector.h"
+#include "capture/face/FaceTracker.h"
+#include "capture/camera/VirtualCamera.h"
+#include "capture/face/search/FaceSearch.h"
 
 #include "core/MainQueue.h"
 #include "core/Settings.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "capture/CaptureConnection.h"
-#include "capture/CaptureDevice.h"
-#include "capture/CaptureSession.h"
-#include "capture/FaceGuidance.h"
-#include "capture/FaceGuidanceAnalyser.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/camera/CaptureSession.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/face/FaceGuidanceAnalyser.h"
+#include "capture/camera/VirtualCamera.h"
 #include "EdgeScene.h"
 #include "TestSupport.h"
 

@@ -3,10 +3,10 @@
 // development server's face count a face, on every scene of the virtual camera (exactly one) and
 // on a tilted head; and the judge still counts no face in the empty room and the dark, and two in
 // the two-face scene.
-#include "capture/CaptureConnection.h"
-#include "capture/CaptureDevice.h"
-#include "capture/FaceGuidance.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/camera/VirtualCamera.h"
 
 #include "FaceTally.h"
 

@@ -3,8 +3,8 @@
 #include "MovieProbe.h"
 #include "TestSupport.h"
 
-#include "capture/CaptureSession.h"
-#include "capture/MovieWriter.h"
+#include "capture/camera/CaptureSession.h"
+#include "capture/encode/MovieWriter.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

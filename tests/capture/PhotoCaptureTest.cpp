@@ -2,10 +2,10 @@
 #include "CaptureTestSupport.h"
 #include "TestSupport.h"
 
-#include "capture/CaptureSession.h"
-#include "capture/PhotoCapture.h"
-#include "capture/PreviewView.h"
-#include "capture/VideoRecorder.h"
+#include "capture/camera/CaptureSession.h"
+#include "capture/camera/PhotoCapture.h"
+#include "capture/preview/PreviewView.h"
+#include "capture/encode/VideoRecorder.h"
 #include "i18n/LanguageManager.h"
 #include "i18n/Localized.h"
 

@@ -4,8 +4,8 @@
 #include "MovieProbe.h"
 #include "StreamTestSupport.h"
 
-#include "capture/FaceDetector.h"
-#include "capture/VideoRecorder.h"
+#include "capture/face/FaceDetector.h"
+#include "capture/encode/VideoRecorder.h"
 #include "media/ImageGenerator.h"
 
 extern "C" {

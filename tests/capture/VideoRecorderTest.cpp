@@ -3,10 +3,10 @@
 #include "MovieProbe.h"
 #include "TestSupport.h"
 
-#include "capture/CameraPermission.h"
-#include "capture/ClipDirectory.h"
-#include "capture/RandomString.h"
-#include "capture/VideoRecorder.h"
+#include "capture/camera/CameraPermission.h"
+#include "capture/clips/ClipDirectory.h"
+#include "capture/clips/RandomString.h"
+#include "capture/encode/VideoRecorder.h"
 
 #include <QDir>
 #include <QFile>

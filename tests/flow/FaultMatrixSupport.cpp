@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FaultMatrixSupport.h"
 
-#include "capture/ClipDirectory.h"
+#include "capture/clips/ClipDirectory.h"
 
 #include "DevServerProgram.h"
 

@@ -6,7 +6,7 @@
 
 #include "api/network/HttpSession.h"
 #include "api/network/NetworkReachabilityManager.h"
-#include "capture/CameraPermission.h"
+#include "capture/camera/CameraPermission.h"
 #include "i18n/LocalizeStrings.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // The cameras and the look a host sets in kelvo::Options hold for its run, and go with it.
 #include "FlowTestSupport.h"
 
-#include "capture/CaptureDevice.h"
+#include "capture/camera/CaptureDevice.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <kelvo/Verification.h>

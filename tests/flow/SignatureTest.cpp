@@ -3,7 +3,7 @@
 
 #include "api/network/NetworkReachabilityManager.h"
 #include "api/services/SignatureService.h"
-#include "capture/PhotoCapture.h"
+#include "capture/camera/PhotoCapture.h"
 #include "flow/signature/SignatureInteractor.h"
 #include "flow/signature/SignatureVC.h"
 #include "i18n/Localized.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "capture/FaceGuidance.h"
+#include "capture/face/FaceGuidance.h"
 #include "core/Settings.h"
 #include "FlowTestSupport.h"
 

@@ -42,6 +42,20 @@ foreach(path ${public})
   endforeach()
 endforeach()
 
+# The face search is linked on its own by the development server's judge: it includes nothing of
+# the SDK but itself.
+file(GLOB_RECURSE search "${ROOT}/src/capture/face/search/*.h" "${ROOT}/src/capture/face/search/*.cpp")
+foreach(path ${search})
+  file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z0-9]+/")
+  foreach(line ${includes})
+    if(NOT line MATCHES "\"capture/face/search/")
+      file(RELATIVE_PATH rel "${ROOT}" "${path}")
+      string(STRIP "${line}" line)
+      list(APPEND violations "${rel}: ${line} (the face search stands on its own)")
+    endif()
+  endforeach()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Includes that break the layer rule:\n  ${text}")

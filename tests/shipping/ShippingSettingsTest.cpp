@@ -7,8 +7,8 @@
 #include "api/network/ClientCredentials.h"
 #include "api/network/OriginPolicy.h"
 #include "api/network/TlsPolicy.h"
-#include "capture/CaptureDevice.h"
-#include "capture/FaceDetector.h"
+#include "capture/camera/CaptureDevice.h"
+#include "capture/face/FaceDetector.h"
 #include "core/Settings.h"
 
 #include <QUrl>

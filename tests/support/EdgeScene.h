@@ -6,9 +6,9 @@
 // single analysis flips between "ready" and "centre your face". The hint shown must hold still
 // on such a scene. (For the capture and flow tests; needs the virtual camera.)
 
-#include "capture/CaptureConnection.h"
-#include "capture/FaceGuidance.h"
-#include "capture/VirtualCamera.h"
+#include "capture/camera/CaptureConnection.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/camera/VirtualCamera.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FaceTally.h"
 
-#include "capture/face/FaceSearch.h"
+#include "capture/face/search/FaceSearch.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "capture/FaceGuidance.h"
+#include "capture/face/FaceGuidance.h"
 
 #include <QFont>
 #include <QLabel>

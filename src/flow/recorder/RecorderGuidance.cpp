@@ -2,8 +2,8 @@
 #include "flow/recorder/RecorderGuidance.h"
 
 #include "api/RunEvents.h"
-#include "capture/FaceGuidanceAnalyser.h"
-#include "capture/VideoRecorder.h"
+#include "capture/face/FaceGuidanceAnalyser.h"
+#include "capture/encode/VideoRecorder.h"
 #include "core/Log.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 

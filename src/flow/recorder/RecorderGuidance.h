@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "capture/FaceGuidance.h"
-#include "capture/FaceGuidanceAnalyser.h"
+#include "capture/face/FaceGuidance.h"
+#include "capture/face/FaceGuidanceAnalyser.h"
 #include "flow/recorder/FaceGuideOverlay.h"
 
 #include <QElapsedTimer>

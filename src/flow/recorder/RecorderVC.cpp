@@ -3,9 +3,9 @@
 
 #include "api/AppConfig.h"
 #include "api/Error.h"
-#include "capture/PreviewView.h"
-#include "capture/SessionPreset.h"
-#include "capture/VideoRecorder.h"
+#include "capture/preview/PreviewView.h"
+#include "capture/camera/SessionPreset.h"
+#include "capture/encode/VideoRecorder.h"
 #include "core/Log.h"
 #include "core/MainQueue.h"
 #include "flow/FlowScreen.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "capture/FileOutputRecordingDelegate.h"
+#include "capture/encode/FileOutputRecordingDelegate.h"
 #include "flow/recorder/RecorderContracts.h"
 #include "flow/recorder/RecorderGuidance.h"
 #include "ui/base/MainVC.h"

@@ -4,7 +4,7 @@
 #include "api/Error.h"
 #include "api/ValidationManager.h"
 #include "api/network/Connectivity.h"
-#include "capture/CaptureDevice.h"
+#include "capture/camera/CaptureDevice.h"
 #include "core/MainQueue.h"
 #include "i18n/NumberConversion.h"
 #include "ui/presentation/ViewController.h"

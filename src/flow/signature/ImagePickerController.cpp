@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "flow/signature/ImagePickerController.h"
 
-#include "capture/PhotoCapture.h"
+#include "capture/camera/PhotoCapture.h"
 #include "ui/presentation/Accessibility.h"
 
 #include <QAbstractButton>
