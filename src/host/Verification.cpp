@@ -5,6 +5,7 @@
 #include "api/RunState.h"
 #include "api/network/TransferProgress.h"
 #include "flow/register/AuthenticatorRouter.h"
+#include "host/HostPresentation.h"
 #include "ui/base/AuthenticatorListener.h"
 #include "ui/presentation/ScreenStack.h"
 #include "ui/presentation/ViewController.h"
